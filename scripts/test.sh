@@ -1,0 +1,15 @@
+#!/bin/bash
+# Builds every preset and runs every suite: native, then win64 under wine64.
+# The i686 build (the shipping Setup.exe) is built and linked, never run:
+# these machines cannot start 32-bit programs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+for preset in native win64 win32; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+done
+
+ctest --preset native -j "$jobs"
+ctest --preset win64
