@@ -8,6 +8,14 @@
 
 #include "rtl/Classes.h"
 
+#ifdef _WIN32
+// <windows.h> renames DeleteFile to DeleteFileA. Taking it in here, before the
+// declarations, removes the macro once and for all (the header's guard keeps
+// it from coming back), so rtl::DeleteFile has one name in every file.
+#include <windows.h>
+#undef DeleteFile
+#endif
+
 namespace rtl {
 
 // File attributes (Windows values).
@@ -40,6 +48,8 @@ int32_t FileGetDate(THandle handle);
 bool FileSetDate(THandle handle, int32_t dosDateTime);
 bool FileSetDate(const std::string& name, int32_t dosDateTime);
 int64_t FileSize(const std::string& name);  // -1 when absent
+// Commits an open file's data to the disk (FlushFileBuffers / fsync).
+bool FileFlush(THandle handle);
 
 struct TSearchRec {
   int32_t Time = 0;  // DOS date-time
@@ -58,6 +68,26 @@ void FindClose(TSearchRec& rec);
 std::string GetCurrentDir();
 bool SetCurrentDir(const std::string& dir);
 std::string GetTempDir();  // with a trailing backslash
+// Current folder on a drive (0 the current drive, 1 A, 2 B, ...); a drive
+// without one gives its root ("X:\").
+std::string GetDriveDir(uint8_t drive);
+
+// Kinds of drive, numbered as GetDriveTypeA numbers them.
+enum TDriveType : uint32_t {
+  dtUnknown = 0,
+  dtNoRootDir = 1,
+  dtRemovable = 2,
+  dtFixed = 3,
+  dtRemote = 4,
+  dtCDROM = 5,
+  dtRamDisk = 6,
+};
+// What kind of drive a root path ("C:\") names. On POSIX a root is a mount
+// point (see posix/DrivesPosix.cpp).
+TDriveType QueryDriveType(const std::string& root);
+// The volume label of a root, "" for a volume without one; false when the
+// system has no volume information for the path.
+bool QueryVolumeLabel(const std::string& root, std::string& label);
 
 // Path text helpers (pure, no system calls).
 std::string IncludeTrailingPathDelimiter(const std::string& s);
@@ -65,10 +95,10 @@ std::string ExcludeTrailingPathDelimiter(const std::string& s);
 std::string ExtractFilePath(const std::string& s);  // up to and with the last '\' or ':'
 std::string ExtractFileDir(const std::string& s);   // the same without a trailing '\'
 std::string ExtractFileName(const std::string& s);
-std::string ExtractFileExt(const std::string& s);   // with the dot
+std::string ExtractFileExt(const std::string& s);  // with the dot
 std::string ChangeFileExt(const std::string& s, const std::string& ext);
 std::string ExtractFileDrive(const std::string& s);  // "C:" or "\\server\share", else ""
-std::string ExpandFileName(const std::string& s);   // absolute, "." and ".." resolved
+std::string ExpandFileName(const std::string& s);    // absolute, "." and ".." resolved
 
 // Converts a Windows-style path to the system's form (identity on Windows).
 std::string ToSystemPath(const std::string& path);
