@@ -1,0 +1,163 @@
+#include "zip/crypto/Sha1.h"
+
+#include <cstring>
+
+#include "zip/crypto/HardwareCrypto.h"
+#include "zip/model/CpuFeatures.h"
+
+#ifdef TAVIX_X86_64_INTRINSICS
+#include <immintrin.h>
+#endif
+
+namespace zip {
+
+namespace {
+
+inline uint32_t Rol(uint32_t x, int n) {
+  return (x << n) | (x >> (32 - n));
+}
+
+inline uint32_t LoadBe32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+void CompressPortable(uint32_t state[5], const uint8_t* block, size_t count) {
+  for (; count > 0; --count, block += TSha1::BlockSize) {
+    // 16-word rolling schedule instead of 80 words.
+    uint32_t w[16];
+    for (int i = 0; i < 16; ++i) w[i] = LoadBe32(block + 4 * i);
+    uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
+    for (int i = 0; i < 80; ++i) {
+      if (i >= 16)
+        w[i & 15] = Rol(w[(i - 3) & 15] ^ w[(i - 8) & 15] ^ w[(i - 14) & 15] ^ w[i & 15], 1);
+      uint32_t f, k;
+      if (i < 20) {
+        f = d ^ (b & (c ^ d));
+        k = 0x5A827999;
+      } else if (i < 40) {
+        f = b ^ c ^ d;
+        k = 0x6ED9EBA1;
+      } else if (i < 60) {
+        f = (b & c) | (d & (b | c));
+        k = 0x8F1BBCDC;
+      } else {
+        f = b ^ c ^ d;
+        k = 0xCA62C1D6;
+      }
+      const uint32_t t = Rol(a, 5) + f + e + k + w[i & 15];
+      e = d;
+      d = c;
+      c = Rol(b, 30);
+      b = a;
+      a = t;
+    }
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+  }
+}
+
+#ifdef TAVIX_X86_64_INTRINSICS
+
+#define TAVIX_SHA_TARGET __attribute__((target("sha,ssse3,sse4.1")))
+
+// Five groups of four rounds that share one round function F. Group g's
+// schedule words come from the four previous groups (w holds them modulo 4).
+template <int F>
+TAVIX_SHA_TARGET inline void ShaNiGroups(int first, __m128i w[4], __m128i& abcd, __m128i& e0,
+                                         __m128i& e1) {
+  for (int g = first; g < first + 5; ++g) {
+    __m128i& cur = w[g & 3];
+    if (g >= 4)
+      cur = _mm_sha1msg2_epu32(
+          _mm_xor_si128(_mm_sha1msg1_epu32(cur, w[(g + 1) & 3]), w[(g + 2) & 3]), w[(g + 3) & 3]);
+    const __m128i e = g == 0 ? _mm_add_epi32(e0, cur) : _mm_sha1nexte_epu32(e1, cur);
+    e1 = abcd;
+    abcd = _mm_sha1rnds4_epu32(abcd, e, F);
+  }
+}
+
+TAVIX_SHA_TARGET void CompressShaNi(uint32_t state[5], const uint8_t* block, size_t count) {
+  const __m128i byteSwap = _mm_set_epi64x(0x0001020304050607, 0x08090a0b0c0d0e0f);
+  __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0x1B);
+  __m128i e0 = _mm_set_epi32(static_cast<int>(state[4]), 0, 0, 0);
+  for (; count > 0; --count, block += TSha1::BlockSize) {
+    const __m128i abcdSaved = abcd;
+    const __m128i e0Saved = e0;
+    __m128i w[4];
+    for (int i = 0; i < 4; ++i)
+      w[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i)),
+                              byteSwap);
+    __m128i e1 = _mm_setzero_si128();
+    ShaNiGroups<0>(0, w, abcd, e0, e1);
+    ShaNiGroups<1>(5, w, abcd, e0, e1);
+    ShaNiGroups<2>(10, w, abcd, e0, e1);
+    ShaNiGroups<3>(15, w, abcd, e0, e1);
+    e0 = _mm_sha1nexte_epu32(e1, e0Saved);
+    abcd = _mm_add_epi32(abcd, abcdSaved);
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_shuffle_epi32(abcd, 0x1B));
+  state[4] = static_cast<uint32_t>(_mm_extract_epi32(e0, 3));
+}
+
+#endif
+
+}  // namespace
+
+void TSha1::Compress(uint32_t state[5], const uint8_t* blocks, size_t count, bool shaNi) {
+#ifdef TAVIX_X86_64_INTRINSICS
+  if (shaNi) return CompressShaNi(state, blocks, count);
+#else
+  (void)shaNi;
+#endif
+  CompressPortable(state, blocks, count);
+}
+
+void TSha1::Begin() {
+  State[0] = 0x67452301;
+  State[1] = 0xEFCDAB89;
+  State[2] = 0x98BADCFE;
+  State[3] = 0x10325476;
+  State[4] = 0xC3D2E1F0;
+  ShaNi = UseShaNi();
+  Length = 0;
+  PendingCount = 0;
+}
+
+void TSha1::Data(const uint8_t* data, size_t len) {
+  Length += len;
+  if (PendingCount > 0) {
+    const size_t take = len < BlockSize - PendingCount ? len : BlockSize - PendingCount;
+    std::memcpy(Pending + PendingCount, data, take);
+    PendingCount += take;
+    data += take;
+    len -= take;
+    if (PendingCount < BlockSize) return;
+    Compress(State, Pending, 1, ShaNi);
+    PendingCount = 0;
+  }
+  const size_t whole = len / BlockSize;
+  if (whole > 0) Compress(State, data, whole, ShaNi);
+  data += whole * BlockSize;
+  len -= whole * BlockSize;
+  std::memcpy(Pending, data, len);
+  PendingCount = len;
+}
+
+void TSha1::End(uint8_t digest[DigestSize]) {
+  const uint64_t bits = Length * 8;
+  uint8_t tail[2 * BlockSize] = {};
+  std::memcpy(tail, Pending, PendingCount);
+  tail[PendingCount] = 0x80;
+  const size_t tailLength = PendingCount + 9 <= BlockSize ? BlockSize : 2 * BlockSize;
+  for (int i = 0; i < 8; ++i) tail[tailLength - 1 - i] = static_cast<uint8_t>(bits >> (8 * i));
+  Compress(State, tail, tailLength / BlockSize, ShaNi);
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 4; ++j) digest[4 * i + j] = static_cast<uint8_t>(State[i] >> (24 - 8 * j));
+  SecureZero(tail, sizeof tail);
+  SecureZero(Pending, sizeof Pending);
+}
+
+}  // namespace zip
