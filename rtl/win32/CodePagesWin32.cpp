@@ -45,6 +45,15 @@ std::string CodePointToAnsi(char32_t cp) {
     wide += static_cast<wchar_t>(0xD800 + ((cp - 0x10000) >> 10));
     wide += static_cast<wchar_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
   }
+  // A character the code page lacks becomes one default character, even when
+  // it takes two UTF-16 units.
+  BOOL usedDefault = FALSE;
+  CPINFO info;
+  if (GetACP() != CP_UTF8 && GetCPInfo(CP_ACP, &info) &&
+      WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                          nullptr, &usedDefault) > 0 &&
+      usedDefault)
+    return std::string(1, static_cast<char>(info.DefaultChar[0]));
   return FromWide(CP_ACP, wide);
 }
 
