@@ -6,13 +6,14 @@
 
 namespace zip {
 
-bool ReadAesExtraField(const uint8_t* data, size_t size, TAesExtraField& field) {
-  if (size < 7) return false;
+TAesFieldResult ReadAesExtraField(const uint8_t* data, size_t size, TAesExtraField& field) {
+  if (size < 7) return afRefused;
   field.VendorVersion = static_cast<uint16_t>(data[0] | data[1] << 8);
   field.VendorId = static_cast<uint16_t>(data[2] | data[3] << 8);
   field.Strength = data[4];
   field.ActualMethod = static_cast<uint16_t>(data[5] | data[6] << 8);
-  return true;
+  if (field.Strength == 0) return afNotAes;
+  return AesStrengthSupported(field.Strength) ? afAes : afRefused;
 }
 
 TAesContext::~TAesContext() {

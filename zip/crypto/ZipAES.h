@@ -47,9 +47,15 @@ struct TAesExtraField {
   uint16_t ActualMethod = 0;  // compression method of the data before encryption
 };
 
-// False when the data are shorter than the field's 7 bytes: such an entry is
-// malformed and is refused like one with an unsupported strength.
-bool ReadAesExtraField(const uint8_t* data, size_t size, TAesExtraField& field);
+enum TAesFieldResult : uint8_t {
+  afAes,      // strength 1 to 3: an AES entry
+  afNotAes,   // strength 0: the entry is not treated as AES
+  afRefused,  // fewer than 7 bytes, or a strength above 3: not decryptable
+};
+
+// Reads the field's data; the engine skips a refused entry as it does one
+// with a wrong password. field is filled whenever 7 bytes are there.
+TAesFieldResult ReadAesExtraField(const uint8_t* data, size_t size, TAesExtraField& field);
 
 enum TAesResult : uint8_t { arSuccess, arPasswordTooLong, arBadStrength };
 

@@ -27,7 +27,7 @@ TAesExtraField AesFieldOf(const TArchiveEntry& e) {
   size_t size = 0;
   const uint8_t* data = e.FindExtra(AesExtraFieldId, size);
   TAesExtraField field;
-  EXPECT_TRUE(data && ReadAesExtraField(data, size, field)) << e.Name;
+  EXPECT_TRUE(data && ReadAesExtraField(data, size, field) == afAes) << e.Name;
   return field;
 }
 
@@ -170,16 +170,25 @@ TEST(ZipAes, InitLimitsAndSizes) {
   }
 }
 
-TEST(ZipAes, ExtraFieldShorterThanSevenBytesIsRefused) {
-  const uint8_t data[] = {0x02, 0x00, 'A', 'E', 0x03, 0x08, 0x00};
+TEST(ZipAes, ExtraFieldShortOrOfUnknownStrengthIsRefused) {
+  uint8_t data[] = {0x02, 0x00, 'A', 'E', 0x03, 0x08, 0x00};
   TAesExtraField field;
   for (size_t size = 0; size < sizeof data; ++size)
-    EXPECT_FALSE(ReadAesExtraField(data, size, field)) << size;
-  ASSERT_TRUE(ReadAesExtraField(data, sizeof data, field));
+    EXPECT_EQ(ReadAesExtraField(data, size, field), afRefused) << size;
+  ASSERT_EQ(ReadAesExtraField(data, sizeof data, field), afAes);
   EXPECT_EQ(field.VendorVersion, 2);
   EXPECT_EQ(field.VendorId, 0x4541);
   EXPECT_EQ(field.Strength, 3);
   EXPECT_EQ(field.ActualMethod, 8);
+
+  const struct {
+    uint8_t Strength;
+    TAesFieldResult Result;
+  } strengths[] = {{0, afNotAes}, {1, afAes}, {2, afAes}, {4, afRefused}, {255, afRefused}};
+  for (const auto& c : strengths) {
+    data[4] = c.Strength;
+    EXPECT_EQ(ReadAesExtraField(data, sizeof data, field), c.Result) << int(c.Strength);
+  }
 }
 
 }  // namespace
