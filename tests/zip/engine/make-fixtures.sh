@@ -1,0 +1,38 @@
+#!/bin/bash
+# Builds the engine's test archives with Info-ZIP zip, and Info-ZIP unzip's
+# extraction of each as the reference output. Usage: make-fixtures.sh OUTDIR
+set -euo pipefail
+out="$1"
+stamp="$out/.done-v1"
+[ -f "$stamp" ] && exit 0
+rm -rf "$out"
+mkdir -p "$out/src" "$out/archives" "$out/unzip"
+cd "$out/src"
+
+# A small tree: text, binary, an empty file, an empty folder, a file of 70000
+# bytes (three output blocks), and names with spaces.
+mkdir -p docs/sub "empty dir" data
+printf 'hello\n' > a.txt
+: > empty.txt
+seq 1 30000 > docs/numbers.txt
+head -c 70000 /dev/zero | tr '\0' 'x' > docs/sub/seventy.bin
+LC_ALL=C awk 'BEGIN { srand(7); for (i = 0; i < 200000; i++) printf "%c", int(rand() * 256) }' \
+  > data/random.bin
+printf 'spaced out\n' > "docs/with space.txt"
+find . -exec touch -h -d '2021-03-04 05:06:08' {} +
+
+z=../archives
+zip -q -X -r -0 "$z/stored.zip" .
+zip -q -X -r "$z/deflated.zip" .
+zip -q -X -r -fz "$z/zip64.zip" .
+zip -q -X -r "$z/comment.zip" . -z < <(printf 'archive comment\n.\n')
+# Streaming input: zip cannot seek back, so the entry "-" carries a data descriptor.
+cat docs/numbers.txt | zip -q -X - - | cat > "$z/stream.zip"
+(cd docs && zip -q -X -r "../$z/docs-only.zip" .)
+
+for a in "$out"/archives/*.zip; do
+  name=$(basename "$a" .zip)
+  mkdir -p "$out/unzip/$name"
+  unzip -q -o "$a" -d "$out/unzip/$name"
+done
+touch "$stamp"

@@ -1,0 +1,21 @@
+// The zipextract command line:
+//   zipextract list    ARCHIVE
+//   zipextract extract ARCHIVE -d DEST [-p PASSWORD] [--overwrite MODE] [--flat]
+//                      [--root PREFIX] [--repair] [PATTERN ...]
+// Exit status: 0 every selected entry extracted and checked; 1 some entry
+// skipped or failed; 2 the archive could not be read or the run ended early;
+// 3 bad command line.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace zipextract {
+
+enum TExitCode : int { exOk = 0, exEntryFailed = 1, exFatal = 2, exUsage = 3 };
+
+// args excludes the program name. Listings go to out, problems to err.
+int RunZipExtract(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace zipextract
