@@ -437,7 +437,7 @@ TEST(ReadCentral, DecodesTheNameWithTheRecordsOwnFlagsAndHost) {
     auto s = StreamOf(c.Build());
     rtl::TStream* stream = s.get();
     ASSERT_TRUE(h.ReadCentral(stream));
-    EXPECT_EQ(h.FileName(), "caf" + rtl::CodePointToAnsi(0xE9)) << k.Flags;
+    EXPECT_EQ(h.FileName(), std::string("caf") + rtl::CodePointToAnsi(0xE9)) << k.Flags;
   }
 }
 
