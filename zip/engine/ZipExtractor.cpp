@@ -858,9 +858,49 @@ bool TZipExtractor::RunPasswordLoop(int32_t index) {
   }
 }
 
+// Checks Password against the encryption header in front of the entry's data
+// (the stream stands on it) and, when it fits, leaves the cipher keyed for
+// the first data byte and the compressed size without the header. On a
+// mismatch the stream and the size are as before.
 bool TZipExtractor::CheckEncryptionHeader() {
-  // No cipher is linked into this build: no password opens an encrypted entry.
-  return false;
+  const uint64_t size = WorkingEntry.CompressedSize();
+  if (WorkingEntry.AesBlock) {
+    const uint8_t strength = WorkingEntry.AesStrength;
+    // An AES entry of a strength no cipher has is never decryptable.
+    if (!AesStrengthSupported(strength) || size < AesOverhead(strength)) return false;
+    uint8_t header[AesHeaderLength(3)] = {};
+    const int64_t at = ArchiveStream->Position();
+    ReadFully(*ArchiveStream, header, static_cast<int32_t>(AesHeaderLength(strength)));
+    ArchiveStream->Seek(at, rtl::soBeginning);
+    if (!CheckAesHeader(Aes, strength, Password, header)) return false;
+    WorkingEntry.SetCompressedSize(size - AesOverhead(strength));
+    return true;
+  }
+  if (size < TraditionalHeaderLength) return false;
+  uint8_t header[TraditionalHeaderLength] = {};
+  const int32_t got = ReadFully(*ArchiveStream, header, TraditionalHeaderLength);
+  const uint8_t expected = TraditionalCheckByte(WorkingEntry.GeneralFlags, WorkingEntry.Crc32,
+                                                WorkingEntry.FileDateTime);
+  if (Keys.CheckTraditionalHeader(Password, header) != expected) {
+    ArchiveStream->Seek(-got, rtl::soCurrent);
+    return false;
+  }
+  WorkingEntry.SetCompressedSize(size - TraditionalHeaderLength);
+  return true;
+}
+
+int64_t TZipExtractor::EncryptionHeaderLength() const {
+  if (!WorkingEntry.IsEncrypted()) return 0;
+  if (WorkingEntry.AesBlock) return static_cast<int64_t>(AesHeaderLength(WorkingEntry.AesStrength));
+  return TraditionalHeaderLength;
+}
+
+// The 10-byte authentication code stored right behind an AES entry's data.
+bool TZipExtractor::AesCodeMatchesStored() {
+  uint8_t stored[AesAuthCodeLength] = {};
+  ArchiveStream->Seek(EntryDataEnd, rtl::soBeginning);
+  if (ReadFully(*ArchiveStream, stored, AesAuthCodeLength) != AesAuthCodeLength) return false;
+  return AesCodeMatches(Aes, stored);
 }
 
 void TZipExtractor::LocateEntry() {
@@ -880,9 +920,11 @@ bool TZipExtractor::DecodeEntry() {
   Pipe->ResetEntry();
   Pipe->EntryFlags = WorkingEntry.GeneralFlags;
   const TLocalFileHeader h = TLocalFileHeader::Decode(LocalHeader);
-  ArchiveStream->Seek(static_cast<int64_t>(WorkingEntry.LocalHeaderOffset()) +
-                          TLocalFileHeader::Size + h.NameLength + h.ExtraLength,
-                      rtl::soBeginning);
+  const int64_t dataStart = static_cast<int64_t>(WorkingEntry.LocalHeaderOffset()) +
+                            TLocalFileHeader::Size + h.NameLength + h.ExtraLength +
+                            EncryptionHeaderLength();
+  EntryDataEnd = dataStart + static_cast<int64_t>(WorkingEntry.CompressedSize());
+  ArchiveStream->Seek(dataStart, rtl::soBeginning);
   try {
     switch (WorkingEntry.EffectiveMethod()) {
       case 0:
@@ -921,6 +963,7 @@ bool TZipExtractor::DecodeEntry() {
 // early or produced fewer bytes than the stored size never passes, even when
 // the stored CRC is 0.
 bool TZipExtractor::CompleteEntry(bool decoded, const std::string& name) {
+  const bool authentic = !WorkingEntry.AesBlock || AesCodeMatchesStored();
   const bool flushed = OutputFile->FlushBuffer();
   OutputFile.reset();
   if (!flushed) throw ECantWriteUCF(LoadZipStr(IDS_CANTWRITEUCF));
@@ -930,7 +973,7 @@ bool TZipExtractor::CompleteEntry(bool decoded, const std::string& name) {
   }
   Pipe->RunningCrc = ~Pipe->RunningCrc;
   const bool crcOk = WorkingEntry.Crc32 == 0 || WorkingEntry.Crc32 == Pipe->RunningCrc;
-  return decoded && Pipe->EntryBytesDone == Pipe->OutputSize && crcOk;
+  return decoded && Pipe->EntryBytesDone == Pipe->OutputSize && crcOk && authentic;
 }
 
 // ---------------------------------------------------------------------------
@@ -942,6 +985,12 @@ bool TZipExtractor::RefillInput() {
   const int32_t k = static_cast<int32_t>(std::min<uint64_t>(TZipPipeline::BlockSize, left));
   WorkingEntry.SetCompressedSize(left - static_cast<uint64_t>(k));
   ReadAcrossVolumes(Pipe->InputBuffer.get(), k);
+  if (WorkingEntry.IsEncrypted()) {
+    if (OnDecrypt)
+      OnDecrypt(this, Pipe->InputBuffer.get(), k, Password);
+    else
+      DecryptBlock(Pipe->InputBuffer.get(), k);
+  }
   Pipe->InputCount = static_cast<uint16_t>(k);
   if (k == 0) return false;
   Pipe->InputPos = Pipe->InputBuffer.get();
@@ -952,6 +1001,8 @@ void TZipExtractor::FlushOutput() {
   const int32_t n = Pipe->OutputCount;
   Pipe->OutputPos = Pipe->OutputBuffer.get();
   if (n == 0) return;
+  if (WorkingEntry.EffectiveMethod() == 0 && WorkingEntry.IsEncrypted() && !Password.empty())
+    DecryptBlock(Pipe->OutputBuffer.get(), n);
   if (Pipe->EntryBytesDone + n > Pipe->OutputSize)
     throw EBiggerThanUncompressed(LoadZipStr(IDS_FILETOOBIG));
   if (OutputFile->Write(Pipe->OutputBuffer.get(), n) < n)
@@ -966,6 +1017,13 @@ void TZipExtractor::FlushOutput() {
     OnTotalPercentDone(this, static_cast<int32_t>(Percent(RunBytesDone, RunTotalBytes)));
   }
   Pipe->OutputCount = 0;
+}
+
+void TZipExtractor::DecryptBlock(uint8_t* buffer, int32_t count) {
+  if (WorkingEntry.AesBlock)
+    AesDecrypt(Aes, buffer, static_cast<size_t>(count));
+  else
+    Keys.DecryptBlock(buffer, static_cast<size_t>(count));
 }
 
 void TZipExtractor::CopyStored() {

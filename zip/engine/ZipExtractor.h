@@ -12,6 +12,8 @@
 #include "rtl/DateTime.h"
 #include "zip/engine/ZipConst.h"
 #include "zip/engine/ZipExceptions.h"
+#include "zip/crypto/TraditionalCipher.h"
+#include "zip/crypto/ZipAES.h"
 #include "zip/model/ZipCntn.h"
 #include "zip/model/ZipLib.h"
 #include "zip/model/ZipObj.h"
@@ -194,6 +196,8 @@ class TZipExtractor : public rtl::TPersistent {
   bool CreateOutputFile(const std::string& fname);
   bool RunPasswordLoop(int32_t index);
   bool CheckEncryptionHeader();
+  int64_t EncryptionHeaderLength() const;
+  bool AesCodeMatchesStored();
   void SkipEntry();
   void RaiseSkipping(TSkipReason reason, const std::string& fname, int32_t index);
   void LocateEntry();
@@ -235,7 +239,10 @@ class TZipExtractor : public rtl::TPersistent {
   int64_t RunBytesDone = 0;
   int32_t ExtractedCount = 0;
   bool RetryEntry = false;
-  bool SkipRetry = false;  // the Retry argument of OnSkippingFile; never read back
+  int64_t EntryDataEnd = 0;  // archive position right behind the entry's data
+  TZipKeys Keys;             // traditional cipher state of the current entry
+  TAesContext Aes;           // AES state of the current entry
+  bool SkipRetry = false;    // the Retry argument of OnSkippingFile; never read back
 };
 
 }  // namespace zip
