@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "zip/crypto/HardwareCrypto.h"
+#include "zip/crypto/SecureZero.h"
 #include "zip/model/CpuFeatures.h"
 
 #ifdef TAVIX_X86_64_INTRINSICS

@@ -24,9 +24,4 @@ bool UseShaNi() {
   return HardwareAllowed && cpu.Sha && cpu.Ssse3 && cpu.Sse41;
 }
 
-void SecureZero(void* p, size_t n) {
-  volatile unsigned char* v = static_cast<volatile unsigned char*>(p);
-  while (n--) *v++ = 0;
-}
-
 }  // namespace zip

@@ -3,8 +3,6 @@
 // benchmarks can run the portable code on a machine that has the extensions.
 #pragma once
 
-#include <cstddef>
-
 namespace zip {
 
 // True by default. Objects pick their path when they are keyed or begun, so
@@ -13,8 +11,5 @@ void SetHardwareCryptoAllowed(bool allowed);
 
 bool UseAesNi();
 bool UseShaNi();
-
-// Overwrites secret material so that the store is not optimised away.
-void SecureZero(void* p, size_t n);
 
 }  // namespace zip

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "zip/crypto/HardwareCrypto.h"
+#include "zip/crypto/SecureZero.h"
 
 namespace zip {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "zip/crypto/HardwareCrypto.h"
+#include "zip/crypto/SecureZero.h"
 #include "zip/model/Crc32.h"
 
 namespace zip {
