@@ -4,6 +4,15 @@
 
 #include <string>
 
+#ifdef _WIN32
+// <windows.h> renames OemToAnsi and AnsiToOem to the Char functions. Taking
+// it in here, before the declarations, removes those macros for good (the
+// header's guard keeps them from coming back).
+#include <windows.h>
+#undef OemToAnsi
+#undef AnsiToOem
+#endif
+
 namespace rtl {
 
 // OEM bytes to ANSI text and back (Windows' OemToCharBuffA / CharToOemBuffA).

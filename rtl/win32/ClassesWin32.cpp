@@ -36,6 +36,19 @@ void THandleStream::SetSize(int64_t newSize) {
     throw EOSError(SysErrorMessage(GetLastOSError()));
 }
 
+namespace {
+
+// Windows refuses to write to a read-only file, but a file system that keeps
+// the attribute in POSIX mode bits lets an administrator through; asking
+// first gives the same answer everywhere.
+bool IsReadOnlyFile(const std::string& fileName) {
+  DWORD attr = GetFileAttributesA(fileName.c_str());
+  return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY) &&
+         !(attr & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
 TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
     : THandleStream(INVALID_HANDLE_VALUE), FFileName(fileName) {
   static constexpr DWORD kAccess[] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE};
@@ -43,19 +56,24 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
   static constexpr DWORD kShare[] = {0, 0, FILE_SHARE_READ, FILE_SHARE_WRITE,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE};
   if (mode == fmCreate) {
-    FHandle = CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (IsReadOnlyFile(fileName))
+      SetLastError(ERROR_ACCESS_DENIED);
+    else
+      FHandle = CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (FHandle == INVALID_HANDLE_VALUE)
       throw EFCreateError(Format("Cannot create file \"%s\". %s", fileName.c_str(),
                                  SysErrorMessage(GetLastOSError()).c_str()));
     return;
   }
   unsigned access = mode & 3, share = (mode & 0xF0) >> 4;
-  if (access <= fmOpenReadWrite && share <= 4)
+  if (access > fmOpenReadWrite || share > 4)
+    SetLastError(ERROR_INVALID_PARAMETER);
+  else if (access != fmOpenRead && IsReadOnlyFile(fileName))
+    SetLastError(ERROR_ACCESS_DENIED);
+  else
     FHandle = CreateFileA(fileName.c_str(), kAccess[access], kShare[share], nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
-  else
-    SetLastError(ERROR_INVALID_PARAMETER);
   if (FHandle == INVALID_HANDLE_VALUE)
     throw EFOpenError(Format("Cannot open file \"%s\". %s", fileName.c_str(),
                              SysErrorMessage(GetLastOSError()).c_str()));

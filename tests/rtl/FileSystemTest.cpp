@@ -23,7 +23,9 @@ void MakeFile(const std::string& name, const std::string& bytes = "x") {
 bool MakeLink(const std::string& target, const std::string& link, bool toFolder) {
 #ifdef _WIN32
   DWORD flags = toFolder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0;
-  return CreateSymbolicLinkA(link.c_str(), target.c_str(), flags) != 0;
+  // Some systems report success without making the link: look for it.
+  return CreateSymbolicLinkA(link.c_str(), target.c_str(), flags) != 0 &&
+         GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES;
 #else
   (void)toFolder;
   return ::symlink(rtl::ToSystemPath(target).c_str(), rtl::ToSystemPath(link).c_str()) == 0;
