@@ -49,9 +49,13 @@ TAesResult AesInit(TAesContext& context, uint8_t strength, std::string_view pass
 
 bool CheckAesHeader(TAesContext& context, uint8_t strength, std::string_view password,
                     const uint8_t* header) {
+  // Cleared first and on failure: a failed check leaves no keys behind.
   uint8_t verifier[AesVerifierLength];
+  context.Clear();
   if (AesInit(context, strength, password, header, verifier) != arSuccess) return false;
-  return std::memcmp(verifier, header + AesSaltLength(strength), AesVerifierLength) == 0;
+  if (std::memcmp(verifier, header + AesSaltLength(strength), AesVerifierLength) == 0) return true;
+  context.Clear();
+  return false;
 }
 
 void AesDecrypt(TAesContext& context, uint8_t* buffer, size_t count) {

@@ -85,7 +85,8 @@ TAesResult AesInit(TAesContext& context, uint8_t strength, std::string_view pass
 // bytes in front of the data (salt, then the stored verifier; the caller
 // completes a short read with zeros). True when the password matches; the
 // context is then keyed for the data. False for a wrong password, a password
-// longer than 128 bytes or an unsupported strength.
+// longer than 128 bytes or an unsupported strength; the context is
+// then left cleared.
 bool CheckAesHeader(TAesContext& context, uint8_t strength, std::string_view password,
                     const uint8_t* header);
 

@@ -31,6 +31,9 @@ std::vector<uint8_t> Sha1(const std::vector<uint8_t>& data, size_t piece) {
 }
 
 TEST_P(Sha1Paths, StandardVectorsInAnyPieces) {
+  TSha1 probe;
+  probe.Begin();
+  ASSERT_EQ(probe.ShaNi, GetParam() == testing::TPath::Hardware);
   struct {
     std::string Message;
     const char* Digest;

@@ -141,6 +141,12 @@ TEST(ZipAes, WrongAndUnusablePasswordsFailTheCheck) {
   for (const auto& e : entries)
     for (const std::string& password : refused)
       EXPECT_FALSE(Decrypt(e, password).PasswordAccepted) << e.Name << " " << password.size();
+
+  // A failed check leaves no keys behind from an earlier, accepted password.
+  TAesContext context;
+  ASSERT_TRUE(CheckAesHeader(context, 3, "helloworld", entries[3].Data.data()));
+  EXPECT_FALSE(CheckAesHeader(context, 3, "wrong", entries[3].Data.data()));
+  EXPECT_EQ(context.Key.Rounds, 0);
 }
 
 TEST(ZipAes, InitLimitsAndSizes) {
