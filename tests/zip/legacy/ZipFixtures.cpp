@@ -1,0 +1,126 @@
+#include "ZipFixtures.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "zip/model/Crc32.h"
+
+namespace zip::test {
+
+namespace {
+
+uint32_t Le(const std::vector<uint8_t>& b, size_t at, int bytes) {
+  if (at + bytes > b.size()) throw std::runtime_error("archive cut short");
+  uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b[at + i];
+  return v;
+}
+
+void Put(std::vector<uint8_t>& out, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+constexpr uint32_t LocalSignature = 0x04034b50;
+constexpr uint32_t CentralSignature = 0x02014b50;
+constexpr uint32_t EndSignature = 0x06054b50;
+constexpr uint32_t DosDate = (46u << 25) | (1u << 21) | (1u << 16);  // 1 Jan 2026, 00:00
+
+}  // namespace
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open " + path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::vector<TLocalEntry> ReadLocalEntries(const std::string& path) {
+  const std::vector<uint8_t> b = ReadFileBytes(path);
+  std::vector<TLocalEntry> entries;
+  size_t at = 0;
+  while (at + 4 <= b.size() && Le(b, at, 4) == LocalSignature) {
+    TLocalEntry e;
+    e.Flags = static_cast<uint16_t>(Le(b, at + 6, 2));
+    e.Method = static_cast<uint16_t>(Le(b, at + 8, 2));
+    e.Crc = Le(b, at + 14, 4);
+    const uint32_t compressed = Le(b, at + 18, 4);
+    e.UncompressedSize = Le(b, at + 22, 4);
+    const uint32_t nameLength = Le(b, at + 26, 2);
+    const uint32_t extraLength = Le(b, at + 28, 2);
+    const size_t data = at + 30 + nameLength + extraLength;
+    if (data + compressed > b.size()) throw std::runtime_error("entry data cut short");
+    e.Name.assign(b.begin() + at + 30, b.begin() + at + 30 + nameLength);
+    e.Data.assign(b.begin() + data, b.begin() + data + compressed);
+    entries.push_back(std::move(e));
+    at = data + compressed;
+  }
+  return entries;
+}
+
+std::vector<uint8_t> BuildZip(const std::vector<TLocalEntry>& entries) {
+  std::vector<uint8_t> out, central;
+  for (const TLocalEntry& e : entries) {
+    const uint32_t offset = static_cast<uint32_t>(out.size());
+    auto header = [&](std::vector<uint8_t>& to, bool isCentral) {
+      Put(to, isCentral ? CentralSignature : LocalSignature, 4);
+      if (isCentral) Put(to, 20, 2);  // made by
+      Put(to, 20, 2);                 // needed to extract
+      Put(to, e.Flags, 2);
+      Put(to, e.Method, 2);
+      Put(to, DosDate, 4);
+      Put(to, e.Crc, 4);
+      Put(to, static_cast<uint32_t>(e.Data.size()), 4);
+      Put(to, e.UncompressedSize, 4);
+      Put(to, static_cast<uint32_t>(e.Name.size()), 2);
+      Put(to, 0, 2);  // extra field
+      if (isCentral) {
+        Put(to, 0, 2);  // comment
+        Put(to, 0, 2);  // disk
+        Put(to, 0, 2);  // internal attributes
+        Put(to, 0, 4);  // external attributes
+        Put(to, offset, 4);
+      }
+      to.insert(to.end(), e.Name.begin(), e.Name.end());
+    };
+    header(out, false);
+    out.insert(out.end(), e.Data.begin(), e.Data.end());
+    header(central, true);
+  }
+  const uint32_t centralOffset = static_cast<uint32_t>(out.size());
+  out.insert(out.end(), central.begin(), central.end());
+  Put(out, EndSignature, 4);
+  Put(out, 0, 4);  // disk numbers
+  Put(out, static_cast<uint32_t>(entries.size()), 2);
+  Put(out, static_cast<uint32_t>(entries.size()), 2);
+  Put(out, static_cast<uint32_t>(central.size()), 4);
+  Put(out, centralOffset, 4);
+  Put(out, 0, 2);  // comment
+  return out;
+}
+
+uint32_t CrcOf(const std::vector<uint8_t>& bytes) {
+  return ~Crc32Update(0xFFFFFFFF, bytes.data(), bytes.size());
+}
+
+std::string SharedTestData(const std::string& name) {
+  const std::string copy = ScratchPath(name);
+  std::filesystem::copy_file(std::filesystem::path(TAVIX_SHARED_TESTDATA) / name, copy,
+                             std::filesystem::copy_options::overwrite_existing);
+  return copy;
+}
+
+std::string ScratchPath(const std::string& name) {
+  const std::filesystem::path dir = std::filesystem::path(TAVIX_BINARY_DIR) / "legacy-scratch";
+  std::filesystem::create_directories(dir);
+  return (dir / name).string();
+}
+
+}  // namespace zip::test
