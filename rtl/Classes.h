@@ -39,6 +39,7 @@ class TStream {
   void SetPosition(int64_t pos) { Seek(pos, soBeginning); }
   // Size found through Seek: current, end, and back.
   virtual int64_t Size();
+  // Raises EStreamError unless the stream can change its size.
   virtual void SetSize(int64_t newSize);
 
   // Whole-buffer reads and writes; raise EReadError / EWriteError when short.
@@ -55,7 +56,10 @@ using THandle = int;
 #endif
 THandle InvalidHandle();
 
-// A stream over an operating-system file handle it does not own.
+// A stream over an operating-system file handle it does not own. Read and
+// Write return the bytes moved before any error (never a negative count);
+// Seek returns -1 when the system refuses the position; SetSize leaves the
+// position at the new size and raises EOSError when the system refuses.
 class THandleStream : public TStream {
  public:
   explicit THandleStream(THandle handle) : FHandle(handle) {}
