@@ -154,8 +154,8 @@ class TApplication {
   void ShowException(const std::exception& e);
   // Runs the message loop until the main form closes or Terminate is called.
   void Run(TForm& mainForm);
-  void Terminate() { FTerminated = true; }
-  bool Terminated() const { return FTerminated; }
+  void Terminate() { Terminated = true; }
+  bool Terminated = false;
   // Dispatches whatever is queued for the thread.
   void ProcessMessages();
   // Hourglass (true) or normal cursor on the screen.
@@ -163,9 +163,6 @@ class TApplication {
 
   // No windows are made: forms keep their state only (tests).
   bool Headless = false;
-
- private:
-  bool FTerminated = false;
 };
 
 TApplication& Application();

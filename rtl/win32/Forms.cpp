@@ -74,13 +74,6 @@ void EnableWindows(const std::vector<HWND>& windows) {
     if (IsWindow(w)) EnableWindow(w, TRUE);
 }
 
-// Modal state shared by a form's loop and its WM_CLOSE.
-struct ModalState {
-  std::vector<HWND> disabled;
-  HWND previousActive = nullptr;
-};
-ModalState* gModalState = nullptr;
-
 bool DispatchOne(const MSG& m) {
   HWND root = m.hwnd ? GetAncestor(m.hwnd, GA_ROOT) : nullptr;
   if (root && IsDialogMessageA(root, const_cast<MSG*>(&m))) return true;
@@ -302,11 +295,8 @@ void TForm::ShowModal(TForm* owner) {
     FModal = false;
     return;
   }
-  ModalState state;
-  state.previousActive = GetActiveWindow();
-  state.disabled = DisableThreadWindows(H(FHandle));
-  ModalState* outer = gModalState;
-  gModalState = &state;
+  HWND previousActive = GetActiveWindow();
+  std::vector<HWND> disabled = DisableThreadWindows(H(FHandle));
   ShowWindow(H(FHandle), SW_SHOWNORMAL);
   UpdateWindow(H(FHandle));
   MSG m;
@@ -318,15 +308,14 @@ void TForm::ShowModal(TForm* owner) {
     }
     DispatchOne(m);
   }
-  gModalState = outer;
-  EnableWindows(state.disabled);
+  EnableWindows(disabled);
   if (FHandle) {
     SetWindowLongPtrA(H(FHandle), GWLP_USERDATA, 0);
     DestroyWindow(H(FHandle));
     FHandle = nullptr;
     for (TControl* c : FControls) c->FHandle = nullptr;
   }
-  if (state.previousActive && IsWindow(state.previousActive)) SetActiveWindow(state.previousActive);
+  if (previousActive && IsWindow(previousActive)) SetActiveWindow(previousActive);
   FModal = false;
   if (quit) PostQuitMessage(static_cast<int>(m.wParam));
 }
@@ -457,11 +446,11 @@ void TApplication::ShowException(const std::exception& e) {
 }
 
 void TApplication::Run(TForm& mainForm) {
-  if (FTerminated) return;
+  if (Terminated) return;
   gMainForm = &mainForm;
   mainForm.Show();
   MSG m;
-  while (!FTerminated && !mainForm.Closed() && GetMessageA(&m, nullptr, 0, 0) > 0) DispatchOne(m);
+  while (!Terminated && !mainForm.Closed() && GetMessageA(&m, nullptr, 0, 0) > 0) DispatchOne(m);
 }
 
 void TApplication::ProcessMessages() {
