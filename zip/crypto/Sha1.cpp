@@ -22,36 +22,51 @@ inline uint32_t LoadBe32(const uint8_t* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
+// Round functions and constants of the four stages of 20 rounds.
+template <int Stage>
+inline uint32_t RoundF(uint32_t b, uint32_t c, uint32_t d) {
+  if constexpr (Stage == 0) return d ^ (b & (c ^ d));
+  if constexpr (Stage == 2) return (b & c) | (d & (b | c));
+  return b ^ c ^ d;
+}
+
+constexpr uint32_t RoundK[4] = {0x5A827999, 0x6ED9EBA1, 0x8F1BBCDC, 0xCA62C1D6};
+
+// One round without moving the five words: the caller rotates the roles by
+// passing them in a different order, five rounds to a full turn.
+template <int Stage>
+inline void Round(uint32_t a, uint32_t& b, uint32_t c, uint32_t d, uint32_t& e, uint32_t w) {
+  e += Rol(a, 5) + RoundF<Stage>(b, c, d) + RoundK[Stage] + w;
+  b = Rol(b, 30);
+}
+
+// Schedule word i (16 and above) in a 16-word ring.
+inline uint32_t NextW(uint32_t w[16], int i) {
+  return w[i & 15] = Rol(w[(i - 3) & 15] ^ w[(i - 8) & 15] ^ w[(i - 14) & 15] ^ w[i & 15], 1);
+}
+
+template <int Stage>
+inline void Stage20(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, uint32_t& e,
+                    uint32_t w[16]) {
+  for (int i = 20 * Stage; i < 20 * Stage + 20; i += 5) {
+    auto word = [&](int k) { return k < 16 ? w[k] : NextW(w, k); };
+    Round<Stage>(a, b, c, d, e, word(i));
+    Round<Stage>(e, a, b, c, d, word(i + 1));
+    Round<Stage>(d, e, a, b, c, word(i + 2));
+    Round<Stage>(c, d, e, a, b, word(i + 3));
+    Round<Stage>(b, c, d, e, a, word(i + 4));
+  }
+}
+
 void CompressPortable(uint32_t state[5], const uint8_t* block, size_t count) {
   for (; count > 0; --count, block += TSha1::BlockSize) {
-    // 16-word rolling schedule instead of 80 words.
     uint32_t w[16];
     for (int i = 0; i < 16; ++i) w[i] = LoadBe32(block + 4 * i);
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
-    for (int i = 0; i < 80; ++i) {
-      if (i >= 16)
-        w[i & 15] = Rol(w[(i - 3) & 15] ^ w[(i - 8) & 15] ^ w[(i - 14) & 15] ^ w[i & 15], 1);
-      uint32_t f, k;
-      if (i < 20) {
-        f = d ^ (b & (c ^ d));
-        k = 0x5A827999;
-      } else if (i < 40) {
-        f = b ^ c ^ d;
-        k = 0x6ED9EBA1;
-      } else if (i < 60) {
-        f = (b & c) | (d & (b | c));
-        k = 0x8F1BBCDC;
-      } else {
-        f = b ^ c ^ d;
-        k = 0xCA62C1D6;
-      }
-      const uint32_t t = Rol(a, 5) + f + e + k + w[i & 15];
-      e = d;
-      d = c;
-      c = Rol(b, 30);
-      b = a;
-      a = t;
-    }
+    Stage20<0>(a, b, c, d, e, w);
+    Stage20<1>(a, b, c, d, e, w);
+    Stage20<2>(a, b, c, d, e, w);
+    Stage20<3>(a, b, c, d, e, w);
     state[0] += a;
     state[1] += b;
     state[2] += c;
