@@ -952,6 +952,15 @@ bool TZipExtractor::DecodeEntry() {
     }
   } catch (const EBiggerThanUncompressed&) {
     return false;
+  } catch (const EZCompressionError&) {
+    // Deciphered with a wrong key (a traditional header passes by chance one
+    // time in 256) or tampered with: the verdict fails the entry like any
+    // other wrong password, instead of ending the run.
+    if (!WorkingEntry.IsEncrypted()) {
+      OutputFile.reset();
+      throw;
+    }
+    return false;
   } catch (...) {
     OutputFile.reset();
     throw;

@@ -3,7 +3,7 @@
 # extraction of each as the reference output. Usage: make-fixtures.sh OUTDIR
 set -euo pipefail
 out="$1"
-stamp="$out/.done-v1"
+stamp="$out/.done-v2"
 [ -f "$stamp" ] && exit 0
 rm -rf "$out"
 mkdir -p "$out/src" "$out/archives" "$out/unzip"
@@ -29,10 +29,18 @@ zip -q -X -r "$z/comment.zip" . -z < <(printf 'archive comment\n.\n')
 # Streaming input: zip cannot seek back, so the entry "-" carries a data descriptor.
 cat docs/numbers.txt | zip -q -X - - | cat > "$z/stream.zip"
 (cd docs && zip -q -X -r "../$z/docs-only.zip" .)
+# Encrypted: the traditional cipher (deflated and stored), and AES-256.
+(cd docs && zip -q -X -r -P sekret "../$z/traditional.zip" .)
+(cd docs && zip -q -X -r -0 -P sekret "../$z/traditional-stored.zip" .)
+(cd docs && 7z a -tzip -psekret -mem=AES256 "../$z/aes.zip" . > /dev/null)
 
 for a in "$out"/archives/*.zip; do
   name=$(basename "$a" .zip)
   mkdir -p "$out/unzip/$name"
-  unzip -q -o "$a" -d "$out/unzip/$name"
+  case "$name" in
+    aes) 7z x -psekret -o"$out/unzip/$name" "$a" > /dev/null ;;
+    traditional*) unzip -q -o -P sekret "$a" -d "$out/unzip/$name" ;;
+    *) unzip -q -o "$a" -d "$out/unzip/$name" ;;
+  esac
 done
 touch "$stamp"
