@@ -15,7 +15,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "rtl/FileSystem.h"
+#include "rtl/posix/DrivesPosix.h"
 
 namespace rtl {
 
@@ -62,12 +62,12 @@ std::string UnescapeUdevName(const std::string& s) {
 }
 
 // The mount whose mount point is root (the last one, which hides earlier ones).
-bool FindMount(const std::string& root, MountEntry& mount) {
+bool FindMount(const std::string& root, const std::string& mountInfo, MountEntry& mount) {
   std::string path = ToSystemPath(root);
   if (path.empty()) return false;
   std::string wanted = RealPath(path);
   if (wanted.empty()) return false;
-  std::ifstream info("/proc/self/mountinfo");
+  std::ifstream info(mountInfo);
   std::string line;
   bool found = false;
   while (std::getline(info, line)) {
@@ -96,10 +96,12 @@ std::string ReadFirstLine(const std::string& file) {
 
 }  // namespace
 
-TDriveType QueryDriveType(const std::string& root) {
+namespace posix {
+
+TDriveType QueryDriveType(const std::string& root, const TSystemFiles& files) {
   MountEntry mount;
-  if (!FindMount(root, mount)) return dtNoRootDir;
-  std::string sysDevice = "/sys/dev/block/" + mount.Device;
+  if (!FindMount(root, files.MountInfo, mount)) return dtNoRootDir;
+  std::string sysDevice = files.BlockDevices + mount.Device;
   std::string devicePath = RealPath(sysDevice);
   if (devicePath.empty()) {  // no block device behind it
     const std::string& t = mount.FsType;
@@ -113,13 +115,14 @@ TDriveType QueryDriveType(const std::string& root) {
   return removable == "1" ? dtRemovable : dtFixed;
 }
 
-bool QueryVolumeLabel(const std::string& root, std::string& label) {
+bool QueryVolumeLabel(const std::string& root, std::string& label, const TSystemFiles& files) {
   MountEntry mount;
-  if (!FindMount(root, mount)) return false;
+  if (!FindMount(root, files.MountInfo, mount)) return false;
   label.clear();
-  std::string device = RealPath(mount.Source);
-  if (device.empty()) return true;  // a volume without a device has no label
-  const std::string folder = "/dev/disk/by-label/";
+  // Only a device file can carry a label ("proc", "tmpfs" and the like name none).
+  std::string device = mount.Source.rfind('/', 0) == 0 ? RealPath(mount.Source) : std::string();
+  if (device.empty()) return true;
+  const std::string& folder = files.Labels;
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return true;
   while (dirent* entry = ::readdir(dir)) {
@@ -130,6 +133,16 @@ bool QueryVolumeLabel(const std::string& root, std::string& label) {
   }
   ::closedir(dir);
   return true;
+}
+
+}  // namespace posix
+
+TDriveType QueryDriveType(const std::string& root) {
+  return posix::QueryDriveType(root, posix::TSystemFiles{});
+}
+
+bool QueryVolumeLabel(const std::string& root, std::string& label) {
+  return posix::QueryVolumeLabel(root, label, posix::TSystemFiles{});
 }
 
 }  // namespace rtl
