@@ -163,7 +163,7 @@ int List(const TOptions& o, std::ostream& out) {
   return exOk;
 }
 
-int Extract(const TOptions& o, std::ostream& err) {
+int Extract(const TOptions& o, std::ostream& err, bool interactive) {
   zip::TZipExtractor engine;
   TProgressBar bar;
   int failures = 0;
@@ -197,8 +197,8 @@ int Extract(const TOptions& o, std::ostream& err) {
     const std::string path = EntryPath(sender->Entry(index));
     switch (reason) {
       case zip::srBadPassword:
-        report(path, o.HavePassword || StdinIsTerminal() ? "skipped: wrong password"
-                                                         : "skipped: encrypted, no password given");
+        report(path, o.HavePassword || interactive ? "skipped: wrong password"
+                                                   : "skipped: encrypted, no password given");
         break;
       case zip::srNoOverwrite:
         report(path, "skipped: file exists");
@@ -223,7 +223,7 @@ int Extract(const TOptions& o, std::ostream& err) {
     report(EntryPath(e), what);
   };
   engine.OnBadPassword = [&](zip::TObject* sender, int32_t index, std::string& newPassword) {
-    if (!StdinIsTerminal()) return;
+    if (!interactive) return;
     bar.Finish();
     std::string answer;
     if (ReadSecret("Password for " + EntryPath(sender->Entry(index)) + ": ", answer))
@@ -238,7 +238,7 @@ int Extract(const TOptions& o, std::ostream& err) {
         break;
       case zip::IDS_FILEEXISTALERT:
         bar.Finish();
-        answer = StdinIsTerminal() && AskYesNo(text) ? zip::idYes : zip::idNo;
+        answer = interactive && AskYesNo(text) ? zip::idYes : zip::idNo;
         break;
       default:  // a disk request: there is no drive to change here
         answer = zip::idCancel;
@@ -257,7 +257,8 @@ int Extract(const TOptions& o, std::ostream& err) {
 
 }  // namespace
 
-int RunZipExtract(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunZipExtract(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                  bool interactive) {
   TOptions options;
   std::string error;
   if (!ParseArgs(args, options, error)) {
@@ -265,7 +266,7 @@ int RunZipExtract(const std::vector<std::string>& args, std::ostream& out, std::
     return exUsage;
   }
   try {
-    return options.Command == "list" ? List(options, out) : Extract(options, err);
+    return options.Command == "list" ? List(options, out) : Extract(options, err, interactive);
   } catch (const std::exception& e) {
     err << "zipextract: " << options.Archive << ": " << e.what() << '\n';
     return exFatal;

@@ -16,6 +16,9 @@ namespace zipextract {
 enum TExitCode : int { exOk = 0, exEntryFailed = 1, exFatal = 2, exUsage = 3 };
 
 // args excludes the program name. Listings go to out, problems to err.
-int RunZipExtract(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// Passwords and overwrite questions are asked on the terminal only when
+// interactive; otherwise the entry concerned fails with its line.
+int RunZipExtract(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                  bool interactive);
 
 }  // namespace zipextract
