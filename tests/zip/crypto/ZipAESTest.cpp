@@ -76,6 +76,17 @@ TEST_P(ZipAesPaths, DecryptsEntriesMadeBy7z) {
   }
 }
 
+// Salt, verifier and code only: the code is that of no data at all.
+TEST_P(ZipAesPaths, EntryWithoutData) {
+  const auto entries = ReadArchiveEntries(ReadWholeFile(ArchivePath("aes256_empty.zip")));
+  ASSERT_EQ(entries.size(), 1u);
+  ASSERT_EQ(entries[0].Data.size(), AesOverhead(3));
+  const TDecrypted d = Decrypt(entries[0], TAVIX_CRYPTO_PASSWORD);
+  EXPECT_TRUE(d.PasswordAccepted);
+  EXPECT_TRUE(d.Authentic);
+  EXPECT_TRUE(d.Plain.empty());
+}
+
 // Pieces of any length decrypt and authenticate as one stream.
 TEST_P(ZipAesPaths, PiecesOfAnyLength) {
   const std::vector<uint8_t> expected = ReadWholeFile(ArchivePath("plain.bin"));

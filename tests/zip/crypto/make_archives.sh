@@ -1,7 +1,7 @@
 #!/bin/sh
 # Encrypted archives for the crypto suite, made with the machine's Info-ZIP
 # zip and 7-Zip: plain.bin (random data over several 32 KiB blocks, then text)
-# in traditional and AES entries, stored and deflated.
+# in traditional and AES entries, stored and deflated; an empty AES entry.
 set -eu
 out="$1"
 password="$2"
@@ -22,4 +22,6 @@ for bits in 128 192 256; do
   7z a -bd -tzip -mem=AES$bits -mx=0 -p"$password" aes${bits}_stored.zip plain.bin > /dev/null
   7z a -bd -tzip -mem=AES$bits -mx=5 -p"$password" aes${bits}_deflated.zip plain.bin > /dev/null
 done
+: > empty.bin
+7z a -bd -tzip -mem=AES256 -p"$password" aes256_empty.zip empty.bin > /dev/null
 touch stamp
