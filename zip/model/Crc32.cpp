@@ -1,7 +1,6 @@
 #include "zip/model/Crc32.h"
 
 #include <array>
-#include <cstring>
 
 #include "zip/model/CpuFeatures.h"
 
@@ -14,8 +13,8 @@ namespace zip {
 namespace {
 
 // Slicing tables: Slices[k][b] is the register after byte b followed by k
-// zero bytes, so eight bytes advance with eight independent look-ups.
-constexpr int SliceCount = 8;
+// zero bytes, so sixteen bytes advance with sixteen independent look-ups.
+constexpr int SliceCount = 16;
 using TSliceTables = std::array<std::array<uint32_t, 256>, SliceCount>;
 
 constexpr TSliceTables MakeSlices() {
@@ -48,14 +47,16 @@ uint32_t CrcBytes(uint32_t crc, const uint8_t* p, size_t len) {
 constinit const std::array<uint32_t, 256> CrcTable = Slices[0];
 
 uint32_t Crc32UpdateSlicing(uint32_t crc, const uint8_t* data, size_t len) {
-  while (len >= 8) {
-    const uint32_t lo = LoadLe32(data) ^ crc;
-    const uint32_t hi = LoadLe32(data + 4);
-    crc = Slices[7][lo & 0xFF] ^ Slices[6][(lo >> 8) & 0xFF] ^ Slices[5][(lo >> 16) & 0xFF] ^
-          Slices[4][lo >> 24] ^ Slices[3][hi & 0xFF] ^ Slices[2][(hi >> 8) & 0xFF] ^
-          Slices[1][(hi >> 16) & 0xFF] ^ Slices[0][hi >> 24];
-    data += 8;
-    len -= 8;
+  while (len >= SliceCount) {
+    uint32_t next = 0;
+    for (int w = 0; w < SliceCount / 4; ++w) {
+      const uint32_t word = LoadLe32(data + 4 * w) ^ (w == 0 ? crc : 0);
+      for (int j = 0; j < 4; ++j)
+        next ^= Slices[SliceCount - 1 - 4 * w - j][(word >> (8 * j)) & 0xFF];
+    }
+    crc = next;
+    data += SliceCount;
+    len -= SliceCount;
   }
   return CrcBytes(crc, data, len);
 }
