@@ -174,3 +174,46 @@ TEST_F(PipelineTest, CorruptDeflateDataEndsWithTheZlibError) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zip;
+using namespace enginetest;
+
+class RealWorldArchiveTest : public TScratchTest {};
+
+TEST_F(RealWorldArchiveTest, LegacyMethodsAndAesArchivesOfOtherProgramsExtractCleanly) {
+  // Shrink, reduce, implode (both dictionary and tree variants) and AES of
+  // every strength, as written by other programs.
+  const std::string firstTxt = ReadFile(fs::path(TAVIX_SHARED_TESTDATA) / "first.txt");
+  const struct {
+    const char* Archive;
+    const char* Entry;  // holds first.txt when not empty
+  } cases[] = {{"SHRUNK.ZIP", ""},
+               {"shrink.zip", "FIRST.TXT"},
+               {"reduce.zip", "first.txt"},
+               {"implode.zip", "first.txt"},
+               {"imploding-4Kdict-2trees.zip", ""},
+               {"imploding-8Kdict-3trees.zip", ""},
+               {"aes_archive.zip", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Archive);
+    const fs::path copy = Dir / c.Archive;
+    fs::copy_file(fs::path(TAVIX_SHARED_TESTDATA) / c.Archive, copy);
+    TZipExtractor z;
+    z.SetZipName(EnginePath(copy));
+    z.SetDestDir(EnginePath(Dir / "out" / c.Archive));
+    z.DoAll = true;
+    z.Password = "helloworld";
+    int badCrcs = 0;
+    z.OnBadCRC = [&](TObject*, int32_t, int32_t, int32_t) { ++badCrcs; };
+    const int32_t extracted = z.Extract();
+    EXPECT_EQ(extracted, z.EntryCount());
+    EXPECT_EQ(badCrcs, 0);
+    if (*c.Entry) {
+      EXPECT_EQ(ReadFile(Dir / "out" / c.Archive / c.Entry), firstTxt);
+    }
+  }
+}
+
+}  // namespace
