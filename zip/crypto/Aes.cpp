@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "zip/crypto/BigEndian.h"
 #include "zip/crypto/HardwareCrypto.h"
 #include "zip/crypto/SecureZero.h"
 #include "zip/model/CpuFeatures.h"
@@ -69,17 +70,6 @@ constexpr TTables MakeFinalTables() {
 
 constexpr TTables T = MakeRoundTables();
 constexpr TTables F = MakeFinalTables();
-
-inline uint32_t LoadBe32(const uint8_t* p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-
-inline void StoreBe32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
-}
 
 void EncryptPortable(const TAesKey& key, const uint8_t in[16], uint8_t out[16]) {
   const uint32_t* rk = key.Words;

@@ -64,19 +64,14 @@ class TPbkdf2Round {
     std::memcpy(Block, u, TSha1::DigestSize);
     std::memcpy(state, Inner.State, sizeof state);
     TSha1::Compress(state, Block, 1, Inner.ShaNi);
-    StoreDigest(state, Block);
+    TSha1::StoreDigest(state, Block);
     std::memcpy(state, Outer.State, sizeof state);
     TSha1::Compress(state, Block, 1, Outer.ShaNi);
-    StoreDigest(state, u);
+    TSha1::StoreDigest(state, u);
     SecureZero(state, sizeof state);
   }
 
  private:
-  static void StoreDigest(const uint32_t state[5], uint8_t* out) {
-    for (int i = 0; i < 5; ++i)
-      for (int j = 0; j < 4; ++j) out[4 * i + j] = static_cast<uint8_t>(state[i] >> (24 - 8 * j));
-  }
-
   const TSha1& Inner;
   const TSha1& Outer;
   uint8_t Block[TSha1::BlockSize];

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "zip/crypto/BigEndian.h"
 #include "zip/crypto/HardwareCrypto.h"
 #include "zip/crypto/SecureZero.h"
 #include "zip/model/CpuFeatures.h"
@@ -16,10 +17,6 @@ namespace {
 
 inline uint32_t Rol(uint32_t x, int n) {
   return (x << n) | (x >> (32 - n));
-}
-
-inline uint32_t LoadBe32(const uint8_t* p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
 // Round functions and constants of the four stages of 20 rounds.
@@ -131,6 +128,10 @@ void TSha1::Compress(uint32_t state[5], const uint8_t* blocks, size_t count, boo
   CompressPortable(state, blocks, count);
 }
 
+void TSha1::StoreDigest(const uint32_t state[5], uint8_t digest[DigestSize]) {
+  for (int i = 0; i < 5; ++i) StoreBe32(digest + 4 * i, state[i]);
+}
+
 void TSha1::Begin() {
   State[0] = 0x67452301;
   State[1] = 0xEFCDAB89;
@@ -170,8 +171,7 @@ void TSha1::End(uint8_t digest[DigestSize]) {
   const size_t tailLength = PendingCount + 9 <= BlockSize ? BlockSize : 2 * BlockSize;
   for (int i = 0; i < 8; ++i) tail[tailLength - 1 - i] = static_cast<uint8_t>(bits >> (8 * i));
   Compress(State, tail, tailLength / BlockSize, ShaNi);
-  for (int i = 0; i < 5; ++i)
-    for (int j = 0; j < 4; ++j) digest[4 * i + j] = static_cast<uint8_t>(State[i] >> (24 - 8 * j));
+  StoreDigest(State, digest);
   SecureZero(tail, sizeof tail);
   SecureZero(Pending, sizeof Pending);
 }

@@ -19,6 +19,8 @@ class TSha1 {
   // The compression function over whole 64-byte blocks, for callers that
   // build their own padded blocks (PBKDF2's inner loop).
   static void Compress(uint32_t state[5], const uint8_t* blocks, size_t count, bool shaNi);
+  // The digest of a final state (big-endian words).
+  static void StoreDigest(const uint32_t state[5], uint8_t digest[DigestSize]);
 
   uint32_t State[5];
   bool ShaNi = false;  // chosen by Begin

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "zip/model/ZipRecords.h"
+
 namespace zip {
 
 constexpr size_t TraditionalHeaderLength = 12;
@@ -41,7 +43,7 @@ class TZipKeys {
 // (sizes and CRC in a data descriptor) the high byte of the DOS time (bits 8
 // to 15 of the date-time), otherwise the high byte of the CRC-32.
 inline uint8_t TraditionalCheckByte(uint16_t flags, uint32_t crc32, uint32_t dosDateTime) {
-  return static_cast<uint8_t>((flags & 0x0008) ? dosDateTime >> 8 : crc32 >> 24);
+  return static_cast<uint8_t>((flags & FlagDataDescriptor) ? dosDateTime >> 8 : crc32 >> 24);
 }
 
 }  // namespace zip

@@ -8,10 +8,10 @@ namespace zip {
 
 TAesFieldResult ReadAesExtraField(const uint8_t* data, size_t size, TAesExtraField& field) {
   if (size < 7) return afRefused;
-  field.VendorVersion = static_cast<uint16_t>(data[0] | data[1] << 8);
-  field.VendorId = static_cast<uint16_t>(data[2] | data[3] << 8);
+  field.VendorVersion = GetLE16(data);
+  field.VendorId = GetLE16(data + 2);
   field.Strength = data[4];
-  field.ActualMethod = static_cast<uint16_t>(data[5] | data[6] << 8);
+  field.ActualMethod = GetLE16(data + 5);
   if (field.Strength == 0) return afNotAes;
   return AesStrengthSupported(field.Strength) ? afAes : afRefused;
 }

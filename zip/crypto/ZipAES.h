@@ -9,11 +9,10 @@
 
 #include "zip/crypto/Aes.h"
 #include "zip/crypto/HmacSha1.h"
+#include "zip/model/ZipRecords.h"
 
 namespace zip {
 
-constexpr uint16_t AesExtraFieldId = 0x9901;
-constexpr uint16_t AesMethod = 99;
 constexpr size_t AesMaxPasswordLength = 128;
 constexpr size_t AesVerifierLength = 2;
 constexpr size_t AesAuthCodeLength = 10;
@@ -39,7 +38,7 @@ constexpr size_t AesOverhead(uint8_t strength) {
   return AesStrengthSupported(strength) ? AesHeaderLength(strength) + AesAuthCodeLength : 0;
 }
 
-// Data part of the 0x9901 extra field (after its id and size).
+// Data part of the AES extra field (AesExtraId, after its id and size).
 struct TAesExtraField {
   uint16_t VendorVersion = 1;  // 1 = AE-1, 2 = AE-2; not interpreted
   uint16_t VendorId = 0x4541;  // "AE"; not compared

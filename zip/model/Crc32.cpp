@@ -3,6 +3,7 @@
 #include <array>
 
 #include "zip/model/CpuFeatures.h"
+#include "zip/model/ZipRecords.h"
 
 #ifdef TAVIX_X86_64_INTRINSICS
 #include <immintrin.h>
@@ -31,10 +32,6 @@ constexpr TSliceTables MakeSlices() {
 
 constexpr TSliceTables Slices = MakeSlices();
 
-inline uint32_t LoadLe32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 uint32_t CrcBytes(uint32_t crc, const uint8_t* p, size_t len) {
   while (len--) crc = CrcStep(crc, *p++);
   return crc;
@@ -50,7 +47,7 @@ uint32_t Crc32UpdateSlicing(uint32_t crc, const uint8_t* data, size_t len) {
   while (len >= SliceCount) {
     uint32_t next = 0;
     for (int w = 0; w < SliceCount / 4; ++w) {
-      const uint32_t word = LoadLe32(data + 4 * w) ^ (w == 0 ? crc : 0);
+      const uint32_t word = GetLE32(data + 4 * w) ^ (w == 0 ? crc : 0);
       for (int j = 0; j < 4; ++j)
         next ^= Slices[SliceCount - 1 - 4 * w - j][(word >> (8 * j)) & 0xFF];
     }

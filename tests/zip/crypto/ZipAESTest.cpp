@@ -25,7 +25,7 @@ TAVIX_BOTH_PATHS(ZipAesPaths);
 
 TAesExtraField AesFieldOf(const TArchiveEntry& e) {
   size_t size = 0;
-  const uint8_t* data = e.FindExtra(AesExtraFieldId, size);
+  const uint8_t* data = e.FindExtra(AesExtraId, size);
   TAesExtraField field;
   EXPECT_TRUE(data && ReadAesExtraField(data, size, field) == afAes) << e.Name;
   return field;
@@ -64,7 +64,7 @@ TEST_P(ZipAesPaths, DecryptsEntriesMadeBy7z) {
       SCOPED_TRACE(name);
       const auto entries = ReadArchiveEntries(ReadWholeFile(ArchivePath(name)));
       ASSERT_EQ(entries.size(), 1u);
-      ASSERT_EQ(entries[0].Method, AesMethod);
+      ASSERT_EQ(entries[0].Method, MethodAes);
       const TAesExtraField field = AesFieldOf(entries[0]);
       EXPECT_EQ(field.Strength, strength);
       EXPECT_EQ(field.ActualMethod, kind[0] == 's' ? 0 : 8);
