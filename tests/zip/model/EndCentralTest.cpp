@@ -79,7 +79,8 @@ TEST(Locate, TakesTheCandidateNearestTheEnd) {
   EndRecord real;
   // A complete fake record 30 bytes before the end is taken; a signature in
   // the last 21 bytes cannot start a record and is passed over.
-  real.Comment = "see " + std::string(fake.Build().begin(), fake.Build().end()) + "12345678";
+  const Bytes fakeBytes = fake.Build();
+  real.Comment = "see " + std::string(fakeBytes.begin(), fakeBytes.end()) + "12345678";
   TEndCentral end;
   ASSERT_TRUE(LocateIn(real.Build(), end));
   EXPECT_EQ(end.TotalEntries(), 1234u);
@@ -179,4 +180,30 @@ TEST(TEndCentral, SettersMoveLargeValuesToTheZip64Record) {
   EXPECT_FALSE(end.Zip64End);
   EXPECT_EQ(end.CommentLength, 0);
   EXPECT_EQ(end.Comment(), "");
+}
+
+// Cuts and byte changes of a ZIP64 tail never crash the search; whatever is
+// found, its comment position lies inside the stream.
+TEST(Locate, SurvivesEveryCutAndByteChangeOfAZip64Tail) {
+  Zip64EndRecord z;
+  EndRecord e;
+  e.Comment = "c";
+  Bytes tail(10, 0);
+  Append(tail, z.Build());
+  Append(tail, Zip64Locator(10));
+  Append(tail, e.Build());
+  std::vector<Bytes> variants;
+  for (size_t n = 0; n < tail.size(); ++n) variants.emplace_back(tail.begin() + n, tail.end());
+  for (size_t i = 0; i < tail.size(); ++i)
+    for (uint8_t v : {0x00, 0x50, 0xFF}) {
+      variants.push_back(tail);
+      variants.back()[i] = v;
+    }
+  for (const Bytes& variant : variants) {
+    TEndCentral end;
+    if (LocateIn(variant, end) && !variant.empty()) {
+      EXPECT_GE(end.CommentPosition, 22);
+      EXPECT_LE(end.CommentPosition, static_cast<int64_t>(variant.size()));
+    }
+  }
 }

@@ -530,3 +530,47 @@ TEST(TZipHeaderInfo, AssignRefusesOtherClasses) {
   zip::TEndCentral end;
   EXPECT_THROW(h.Assign(end), rtl::EConvertError);
 }
+
+// Every cut and many single-byte changes of records full of extra blocks:
+// a read either succeeds and stops at the extra field, or fails and puts the
+// stream back. Run under the sanitizers this also shows no read past a buffer.
+TEST(RecordReaders, SurviveEveryCutAndByteChange) {
+  Bytes extra = Zip64Block({kBig1, kBig2, kBig3}, true, 5);
+  Append(extra, AesBlockBytes(3, 8));
+  Append(extra, UnicodePathBlock("u/\xC3\xA9"));
+  Append(extra, ExtraBlock(0xCAFE, {}));
+  CentralHeader c;
+  c.UncompressedSize = c.CompressedSize = c.LocalHeaderOffset = 0xFFFFFFFF;
+  c.DiskStart = 0xFFFF;
+  c.Method = 99;
+  c.Extra = extra;
+  c.Comment = "zz";
+  LocalHeader l;
+  l.UncompressedSize = l.CompressedSize = 0xFFFFFFFF;
+  l.Extra = extra;
+
+  for (const bool central : {true, false}) {
+    const Bytes record = central ? c.Build() : l.Build();
+    const size_t fixed = central ? 46 : 30, nameAt = central ? 28 : 26;
+    std::vector<Bytes> variants;
+    for (size_t n = 0; n < record.size(); ++n)
+      variants.emplace_back(record.begin(), record.begin() + n);
+    for (size_t i = 0; i < record.size(); ++i)
+      for (uint8_t v : {0x00, 0x7F, 0x80, 0xFF}) {
+        variants.push_back(record);
+        variants.back()[i] = v;
+      }
+    for (const Bytes& variant : variants) {
+      auto s = StreamOf(WithLead(variant));
+      s->SetPosition(7);
+      TZipHeaderInfo h;
+      h.OEMConvert = zip::oemFlexible;
+      rtl::TStream* stream = s.get();
+      const bool ok = central ? h.ReadCentral(stream) : h.ReadLocal(*s);
+      const int64_t expected =
+          ok ? 7 + static_cast<int64_t>(fixed) + (variant[nameAt] | variant[nameAt + 1] << 8) : 7;
+      ASSERT_EQ(s->Position(), expected)
+          << (central ? "central" : "local") << " size " << variant.size();
+    }
+  }
+}
