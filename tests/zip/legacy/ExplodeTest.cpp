@@ -178,7 +178,7 @@ TEST(ExplodeTwoTrees, TakesMatchesFromTwoBytes) {
 
 struct TRoundTrip {
   const char* Name;
-  std::vector<uint8_t> Data;
+  std::vector<uint8_t> (*Data)();  // made when the case runs
   TImplodeOptions Options;
 };
 
@@ -186,27 +186,30 @@ class ExplodeRoundTrip : public testing::TestWithParam<TRoundTrip> {};
 
 TEST_P(ExplodeRoundTrip, RestoresTheInput) {
   const TRoundTrip& c = GetParam();
+  const std::vector<uint8_t> data = c.Data();
   TMemoryPipeline p;
-  ASSERT_TRUE(Decode(p, lmImplode, EncodeImplode(c.Data, c.Options), c.Data.size(),
-                     ImplodeFlags(c.Options)));
-  EXPECT_EQ(p.Output, c.Data);
-  EXPECT_EQ(p.Flushes, static_cast<int>((c.Data.size() + TZipPipeline::BlockSize - 1) /
+  ASSERT_TRUE(
+      Decode(p, lmImplode, EncodeImplode(data, c.Options), data.size(), ImplodeFlags(c.Options)));
+  EXPECT_EQ(p.Output, data);
+  EXPECT_EQ(p.Flushes, static_cast<int>((data.size() + TZipPipeline::BlockSize - 1) /
                                         TZipPipeline::BlockSize));
 }
 
 const TRoundTrip RoundTrips[] = {
-    {"Text4K2Trees", SampleText(150000, 33), {false, false, {}, {}, {}}},
-    {"Text8K2Trees", SampleText(150000, 34), {true, false, {}, {}, {}}},
-    {"Text4K3Trees", SampleText(150000, 35), {false, true, {}, {}, {}}},
-    {"Text8K3Trees", SampleText(150000, 36), {true, true, {}, {}, {}}},
+    {"Text4K2Trees", [] { return SampleText(150000, 33); }, {false, false, {}, {}, {}}},
+    {"Text8K2Trees", [] { return SampleText(150000, 34); }, {true, false, {}, {}, {}}},
+    {"Text4K3Trees", [] { return SampleText(150000, 35); }, {false, true, {}, {}, {}}},
+    {"Text8K3Trees", [] { return SampleText(150000, 36); }, {true, true, {}, {}, {}}},
     // Over 200000 compressed bytes: the distance table's wider root.
-    {"LargeRandom8K3Trees", RandomBytes(260000, 37), {true, true, {}, {}, {}}},
+    {"LargeRandom8K3Trees", [] { return RandomBytes(260000, 37); }, {true, true, {}, {}, {}}},
     // Codes of up to 16 bits in every tree.
     {"DeepCodes",
-     SampleText(50000, 38),
+     [] { return SampleText(50000, 38); },
      {true, true, DeepLiteralCode, DeepLengthCode, DeepLengthCode}},
-    {"DeepCodes2Trees", SampleText(50000, 39), {false, false, {}, DeepLengthCode, DeepLengthCode}},
-    {"Empty", {}, {true, true, {}, {}, {}}},
+    {"DeepCodes2Trees",
+     [] { return SampleText(50000, 39); },
+     {false, false, {}, DeepLengthCode, DeepLengthCode}},
+    {"Empty", [] { return std::vector<uint8_t>(); }, {true, true, {}, {}, {}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Encoded, ExplodeRoundTrip, testing::ValuesIn(RoundTrips),

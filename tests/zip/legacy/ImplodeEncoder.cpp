@@ -101,9 +101,8 @@ std::vector<uint8_t> DescribeTree(const std::vector<uint8_t>& lengths) {
     runs.push_back(static_cast<uint8_t>(((k - 1) << 4) | (lengths[s] - 1)));
     s += k;
   }
-  std::vector<uint8_t> out{static_cast<uint8_t>(runs.size() - 1)};
-  out.insert(out.end(), runs.begin(), runs.end());
-  return out;
+  runs.insert(runs.begin(), static_cast<uint8_t>(runs.size() - 1));
+  return runs;
 }
 
 std::vector<uint8_t> EncodeImplodeTokens(const std::vector<TToken>& tokens,

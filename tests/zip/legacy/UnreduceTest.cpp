@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Tokens, UnreduceTokens,
 
 struct TRoundTrip {
   const char* Name;
-  std::vector<uint8_t> Data;
+  std::vector<uint8_t> (*Data)();  // made when the case runs
   int MaxFollowers;
 };
 
@@ -139,20 +139,21 @@ class UnreduceRoundTrip : public testing::TestWithParam<std::tuple<TRoundTrip, i
 
 TEST_P(UnreduceRoundTrip, RestoresTheInput) {
   const auto& [c, factor] = GetParam();
+  const std::vector<uint8_t> data = c.Data();
   TMemoryPipeline p;
   ASSERT_TRUE(Decode(p, static_cast<uint16_t>(factor + 1),
-                     EncodeReduce(c.Data, factor, c.MaxFollowers), c.Data.size()));
-  EXPECT_EQ(p.Output, c.Data);
-  EXPECT_EQ(p.Flushes, static_cast<int>((c.Data.size() + TZipPipeline::BlockSize - 1) /
+                     EncodeReduce(data, factor, c.MaxFollowers), data.size()));
+  EXPECT_EQ(p.Output, data);
+  EXPECT_EQ(p.Flushes, static_cast<int>((data.size() + TZipPipeline::BlockSize - 1) /
                                         TZipPipeline::BlockSize));
 }
 
 const TRoundTrip RoundTrips[] = {
-    {"Text", SampleText(100000, 23), 32},
-    {"TextFullFollowerSets", SampleText(60000, 24), 63},
-    {"TextOneFollower", SampleText(30000, 25), 1},
-    {"RandomBytes", RandomBytes(20000, 26), 8},
-    {"Empty", {}, 32},
+    {"Text", [] { return SampleText(100000, 23); }, 32},
+    {"TextFullFollowerSets", [] { return SampleText(60000, 24); }, 63},
+    {"TextOneFollower", [] { return SampleText(30000, 25); }, 1},
+    {"RandomBytes", [] { return RandomBytes(20000, 26); }, 8},
+    {"Empty", [] { return std::vector<uint8_t>(); }, 32},
 };
 
 INSTANTIATE_TEST_SUITE_P(Encoded, UnreduceRoundTrip,

@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, UnshrinkCodes, testing::ValuesIn(CodeCases),
 
 struct TRoundTrip {
   const char* Name;
-  std::vector<uint8_t> Data;
+  std::vector<uint8_t> (*Data)();  // made when the case runs
   TShrinkOptions Options;
 };
 
@@ -85,24 +85,25 @@ class UnshrinkRoundTrip : public testing::TestWithParam<TRoundTrip> {};
 
 TEST_P(UnshrinkRoundTrip, RestoresTheInput) {
   const TRoundTrip& c = GetParam();
+  const std::vector<uint8_t> data = c.Data();
   TMemoryPipeline p;
-  ASSERT_TRUE(Decode(p, lmShrink, EncodeShrink(c.Data, c.Options), c.Data.size()));
-  EXPECT_EQ(p.Output, c.Data);
+  ASSERT_TRUE(Decode(p, lmShrink, EncodeShrink(data, c.Options), data.size()));
+  EXPECT_EQ(p.Output, data);
   // Whole blocks reach the output, plus one partial block at the end.
-  EXPECT_EQ(p.Flushes, static_cast<int>((c.Data.size() + TZipPipeline::BlockSize - 1) /
+  EXPECT_EQ(p.Flushes, static_cast<int>((data.size() + TZipPipeline::BlockSize - 1) /
                                         TZipPipeline::BlockSize));
 }
 
 const TRoundTrip RoundTrips[] = {
-    {"Empty", {}, {}},
-    {"OneByte", Bytes("x"), {}},
+    {"Empty", [] { return std::vector<uint8_t>(); }, {}},
+    {"OneByte", [] { return Bytes("x"); }, {}},
     // The table fills and stays full: no entries are added any more.
-    {"TableFullNoClear", SampleText(300000, 1), {}},
-    {"RandomBytesWidenTo13", RandomBytes(60000, 2), {}},
-    {"ClearWhenFull", SampleText(400000, 3), {0, true}},
-    {"FrequentPartialClears", SampleText(120000, 4), {37, false}},
-    {"ClearsOnRandomBytes", RandomBytes(50000, 5), {500, true}},
-    {"LongRun", std::vector<uint8_t>(100000, 'z'), {}},
+    {"TableFullNoClear", [] { return SampleText(300000, 1); }, {}},
+    {"RandomBytesWidenTo13", [] { return RandomBytes(60000, 2); }, {}},
+    {"ClearWhenFull", [] { return SampleText(400000, 3); }, {0, true}},
+    {"FrequentPartialClears", [] { return SampleText(120000, 4); }, {37, false}},
+    {"ClearsOnRandomBytes", [] { return RandomBytes(50000, 5); }, {500, true}},
+    {"LongRun", [] { return std::vector<uint8_t>(100000, 'z'); }, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Encoded, UnshrinkRoundTrip, testing::ValuesIn(RoundTrips),

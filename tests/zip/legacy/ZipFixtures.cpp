@@ -111,9 +111,13 @@ uint32_t CrcOf(const std::vector<uint8_t>& bytes) {
 }
 
 std::string SharedTestData(const std::string& name) {
+  // Copied as bytes: the fixtures are read-only and a copy of their
+  // attributes could not be replaced on the next run under Windows.
   const std::string copy = ScratchPath(name);
-  std::filesystem::copy_file(std::filesystem::path(TAVIX_SHARED_TESTDATA) / name, copy,
-                             std::filesystem::copy_options::overwrite_existing);
+  if (std::filesystem::exists(copy))
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+  WriteFileBytes(copy, ReadFileBytes(std::string(TAVIX_SHARED_TESTDATA) + "/" + name));
   return copy;
 }
 
