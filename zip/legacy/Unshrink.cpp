@@ -50,6 +50,33 @@ uint32_t PartialClear(uint16_t* prefix) {
   return lowest;
 }
 
+// Spells code c out on the stack, its last byte on top, and returns where
+// the string starts; firstChar is the first byte of the previous string on
+// entry and of this one on return. Gives -1 when damaged data make the walk
+// leave the table or fill the stack: every step pushes one byte, so a chain
+// that loops through freed or self-referring codes ends there too.
+int SpellOut(const TShrinkTables& t, uint32_t c, uint32_t prev, uint8_t& firstChar) {
+  uint32_t sp = StackSize;
+  if (t.Prefix[c] == FreeCode) {  // not yet defined: previous string + its first byte
+    t.Stack[--sp] = firstChar;
+    c = prev;
+  }
+  while (c >= FirstTableCode) {
+    if (sp == 0 || c > TableEnd) return -1;
+    if (t.Prefix[c] == FreeCode) {
+      t.Stack[--sp] = firstChar;
+      c = prev;
+    } else {
+      t.Stack[--sp] = t.Suffix[c];
+      c = t.Prefix[c];
+    }
+  }
+  if (sp == 0) return -1;
+  firstChar = t.Suffix[c];
+  t.Stack[--sp] = firstChar;
+  return static_cast<int>(sp);
+}
+
 }  // namespace
 
 void Unshrink(TZipPipeline& p) {
@@ -85,32 +112,9 @@ void Unshrink(TZipPipeline& p) {
     // Damaged data: codes wider than the tables, or the end of the input.
     if (width > MaxWidth || p.InputEnded) break;
 
-    const uint32_t incoming = c;
-    uint32_t sp = StackSize;
-    // Every step of the walk pushes one byte, so a full stack also ends a
-    // chain that loops through freed or self-referring codes.
-    bool damaged = false;
-    if (t.Prefix[c] == FreeCode) {  // not yet defined: previous string + its first byte
-      t.Stack[--sp] = firstChar;
-      c = prev;
-    }
-    while (c >= FirstTableCode) {
-      if (sp == 0 || c > TableEnd) {
-        damaged = true;
-        break;
-      }
-      if (t.Prefix[c] == FreeCode) {
-        t.Stack[--sp] = firstChar;
-        c = prev;
-      } else {
-        t.Stack[--sp] = t.Suffix[c];
-        c = t.Prefix[c];
-      }
-    }
-    if (damaged || sp == 0) break;
-    firstChar = t.Suffix[c];
-    t.Stack[--sp] = firstChar;
-    PutBytes(p, t.Stack + sp, StackSize - sp);
+    const int start = SpellOut(t, c, prev, firstChar);
+    if (start < 0) break;
+    PutBytes(p, t.Stack + start, StackSize - start);
 
     if (nextFree < TableEnd) {
       t.Prefix[nextFree] = static_cast<uint16_t>(prev);
@@ -119,7 +123,7 @@ void Unshrink(TZipPipeline& p) {
         ++nextFree;
       } while (nextFree < TableEnd && t.Prefix[nextFree] != FreeCode);
     }
-    prev = incoming;
+    prev = c;
   }
   p.FlushOutput();
 }
