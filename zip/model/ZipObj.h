@@ -53,7 +53,7 @@ class TZipHeaderInfo : public rtl::TPersistent {
   std::unique_ptr<TAesExtraBlock> AesBlock;
   uint8_t AesStrength;  // 0: no AES, 1-3: AES-128/192/256
   bool Matched;
-  TOEMConvert OEMConvert = oemNever;
+  TOEMConvert OEMConvert;      // the engine's setting, copied in after construction
   uint16_t CompressionMethod;  // MethodAes replaced by the AES block's method on ReadCentral
 
   void Clear();
