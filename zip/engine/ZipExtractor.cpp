@@ -775,18 +775,17 @@ void TZipExtractor::ExtractEntry(int32_t index) {
   rtl::DeleteFile(fname);
 }
 
+// The entry's output folder, always inside the destination: ".." and the
+// like are dropped, and a rooted or drive-qualified folder is re-rooted under
+// DestDir. An empty DestDir stands for the current folder, not the root.
 std::string TZipExtractor::EntryFolder(const TZipHeaderInfo& entry) const {
-  if (!RecreateDirs || entry.DirName().empty()) return FDestDir + '\\';
+  const std::string dest = FDestDir.empty() ? std::string() : FDestDir + '\\';
+  if (!RecreateDirs || entry.DirName().empty()) return dest;
   std::string d = WithoutDotComponents(entry.DirName());
   StripRelativePath(d);
-  if (d.empty() || (d[0] != '\\' && (d.size() < 2 || d[1] != ':'))) return FDestDir + '\\' + d;
-  // A rooted or drive-qualified folder is re-rooted under the destination;
-  // with no destination that is the current folder, never the drive's root.
-  if (d[0] != '\\') d.erase(0, 2);
-  if (FDestDir.empty())
-    return d.substr(d.find_first_not_of('\\') == std::string::npos ? d.size()
-                                                                   : d.find_first_not_of('\\'));
-  return FDestDir + (d.empty() || d[0] != '\\' ? "\\" : "") + d;
+  if (d.size() >= 2 && d[0] != '\\' && d[1] == ':') d.erase(0, 2);
+  d.erase(0, std::min(d.size(), d.find_first_not_of('\\')));
+  return dest + d;
 }
 
 void TZipExtractor::StripRelativePath(std::string& dir) const {

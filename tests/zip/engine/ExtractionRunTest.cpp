@@ -235,3 +235,30 @@ TEST_F(ExtractionRunTest, EventsOfOneEntryComeInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zip;
+using namespace enginetest;
+
+class EmptyDestinationTest : public TScratchTest {};
+
+TEST_F(EmptyDestinationTest, EmptyDestDirMeansTheCurrentFolderNeverTheRoot) {
+  WriteFile(Dir / "a.zip", BuildZip({TTestEntry("/abs/x.txt", "x"), TTestEntry("rel/y.txt", "y"),
+                                     TTestEntry("z.txt", "z")})
+                               .Bytes);
+  const fs::path before = fs::current_path();
+  fs::create_directories(Dir / "cwd");
+  fs::current_path(Dir / "cwd");
+  TZipExtractor z;
+  z.SetZipName(EnginePath(Dir / "a.zip"));
+  z.DoAll = true;
+  z.RecreateDirs = true;
+  const int32_t extracted = z.Extract();
+  fs::current_path(before);
+  EXPECT_EQ(extracted, 3);
+  EXPECT_EQ(PathsOf(Dir / "cwd"),
+            (std::vector<std::string>{"abs", "abs/x.txt", "rel", "rel/y.txt", "z.txt"}));
+}
+
+}  // namespace
