@@ -231,9 +231,10 @@ void TZipHeaderInfo::WalkExtraField(rtl::TStream& stream, uint16_t length) {
       }
       case UnicodePathExtraId: {
         // Version byte and name CRC are skipped, not checked. A path that is
-        // cut short or not valid UTF-8 leaves the header's own name in place.
+        // empty, cut short or not valid UTF-8 leaves the header's own name in
+        // place: an emptied name would turn a file entry into a folder entry.
         std::string path;
-        if (whole && dataSize >= 5 &&
+        if (whole && dataSize > 5 &&
             Utf8NameToAnsi(std::string(reinterpret_cast<const char*>(data + 5), dataSize - 5),
                            path)) {
           std::replace(path.begin(), path.end(), '/', '\\');

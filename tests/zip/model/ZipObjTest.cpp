@@ -180,6 +180,7 @@ TEST(UnicodePathBlock, UnusableBlocksLeaveTheHeaderName) {
   const std::vector<std::pair<const char*, Bytes>> cases = {
       {"malformed UTF-8", UnicodePathBlock("bad\xC3")},
       {"data size below 5", ExtraBlock(0x7075, {1, 2, 3})},
+      {"empty path", UnicodePathBlock("")},
       {"empty block", ExtraBlock(0x7075, {})},
   };
   for (const auto& [label, extra] : cases) {
