@@ -30,10 +30,10 @@ constexpr uint8_t GfMul(uint8_t a, uint8_t b) {
 constexpr std::array<uint8_t, 256> MakeSBox() {
   std::array<uint8_t, 256> s{};
   for (int x = 0; x < 256; ++x) {
-    uint8_t inv = 0;  // multiplicative inverse, 0 for 0
-    for (int y = 1; y < 256 && x; ++y)
-      if (GfMul(static_cast<uint8_t>(x), static_cast<uint8_t>(y)) == 1)
-        inv = static_cast<uint8_t>(y);
+    // Multiplicative inverse as x^254 (0 for 0).
+    uint8_t inv = 1, power = static_cast<uint8_t>(x);
+    for (int e = 254; e > 0; e >>= 1, power = GfMul(power, power))
+      if (e & 1) inv = GfMul(inv, power);
     uint8_t b = inv, r = 0x63;
     for (int i = 0; i < 5; ++i, b = static_cast<uint8_t>((b << 1) | (b >> 7))) r ^= b;
     s[x] = r;
