@@ -391,6 +391,17 @@ TEST(ReadCentral, HeaderCutByTheEndOfADiskCompletesOnTheNext) {
   }
 }
 
+TEST(ReadCentral, HeaderStillShortOnTheNextDiskPutsThatDiskBackToItsStart) {
+  const Bytes record = CentralHeader().Build();
+  auto first = StreamOf(Bytes(record.begin(), record.begin() + 20));
+  auto second = StreamOf(Bytes(record.begin() + 20, record.begin() + 30));
+  rtl::TStream* stream = first.get();
+  TZipHeaderInfo h;
+  EXPECT_FALSE(h.ReadCentral(stream, [&](TZipHeaderInfo&, rtl::TStream*& s) { s = second.get(); }));
+  EXPECT_EQ(stream, second.get());
+  EXPECT_EQ(second->Position(), 0);
+}
+
 TEST(ReadCentral, NoDiskChangeForOtherBytesOrWithoutTheCallback) {
   CentralHeader c;
   Bytes notAHeader = c.Build();
