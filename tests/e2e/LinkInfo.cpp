@@ -14,8 +14,8 @@ int main(int argc, char** argv) {
     IShellLinkA* link = nullptr;
     IPersistFile* file = nullptr;
     char target[MAX_PATH + 1] = {}, dir[MAX_PATH + 1] = {};
-    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
-                                   IID_IShellLinkA, reinterpret_cast<void**>(&link)))) {
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                   reinterpret_cast<void**>(&link)))) {
       if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
         std::wstring w(argv[i], argv[i] + std::string(argv[i]).size());
         if (SUCCEEDED(file->Load(w.c_str(), STGM_READ))) {
