@@ -19,21 +19,8 @@ std::vector<uint8_t> Lengths(std::initializer_list<std::pair<int, int>> runs) {
   return out;
 }
 
-// Complete codes of 16 bits at most that need the second table level.
-const std::vector<uint8_t> DeepLengthCode = Lengths({{1, 1},
-                                                     {1, 2},
-                                                     {1, 3},
-                                                     {1, 4},
-                                                     {1, 5},
-                                                     {1, 6},
-                                                     {1, 7},
-                                                     {1, 8},
-                                                     {1, 9},
-                                                     {1, 10},
-                                                     {10, 15},
-                                                     {44, 16}});
-const std::vector<uint8_t> DeepLiteralCode =
-    Lengths({{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}, {1, 8}, {8, 15}, {240, 16}});
+const std::vector<uint8_t> DeepLengthCode = DeepCodeLengths(64);
+const std::vector<uint8_t> DeepLiteralCode = DeepCodeLengths(256);
 
 struct TCodeSet {
   const char* Name;

@@ -93,6 +93,20 @@ uint16_t ImplodeFlags(const TImplodeOptions& options) {
   return static_cast<uint16_t>((options.BigDictionary ? 2 : 0) | (options.LiteralTree ? 4 : 0));
 }
 
+std::vector<uint8_t> DeepCodeLengths(int symbols) {
+  // One code of each length up to k, then the last 2^-k of the code space
+  // split between codes of 15 and 16 bits: 1..10 + 10 x 15 + 44 x 16 bits for
+  // 64 symbols, 1..8 + 8 x 15 + 240 x 16 bits for 256.
+  const int k = symbols == 64 ? 10 : 8;
+  const int remaining = symbols - k;
+  const int of15 = (1 << (16 - k)) - remaining;
+  std::vector<uint8_t> lengths;
+  for (int len = 1; len <= k; ++len) lengths.push_back(static_cast<uint8_t>(len));
+  lengths.insert(lengths.end(), of15, 15);
+  lengths.insert(lengths.end(), remaining - of15, 16);
+  return lengths;
+}
+
 std::vector<uint8_t> DescribeTree(const std::vector<uint8_t>& lengths) {
   std::vector<uint8_t> runs;
   for (size_t s = 0; s < lengths.size();) {

@@ -28,6 +28,10 @@ std::vector<uint8_t> EncodeImplodeTokens(const std::vector<TToken>& tokens,
 std::vector<uint8_t> EncodeImplode(const std::vector<uint8_t>& data,
                                    const TImplodeOptions& options);
 
+// A complete set of code lengths for 64 or 256 symbols that reaches 16 bits,
+// so that decoding needs second-level tables.
+std::vector<uint8_t> DeepCodeLengths(int symbols);
+
 // A tree description of the given lengths (runs of up to 16 equal lengths).
 std::vector<uint8_t> DescribeTree(const std::vector<uint8_t>& lengths);
 

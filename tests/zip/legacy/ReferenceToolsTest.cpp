@@ -80,6 +80,9 @@ std::vector<TCase> Cases() {
     cases.push_back(Imploded("implode-flags-" + std::to_string(flags), text,
                              {(flags & 2) != 0, (flags & 4) != 0, {}, {}, {}}));
   }
+  cases.push_back(
+      Imploded("implode-deep-codes", text,
+               {true, true, DeepCodeLengths(256), DeepCodeLengths(64), DeepCodeLengths(64)}));
   return cases;
 }
 
