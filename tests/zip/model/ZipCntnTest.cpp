@@ -214,7 +214,7 @@ TEST(TSortedObjectList, IgnoredItemIsNotDestroyedAndPutIsRefused) {
 
 namespace {
 
-struct EntrySpec {
+struct EntryFixture {
   std::string Path;  // DirName + FileName
   uint32_t Date = 0x00210000;
   uint64_t Compressed = 0, Uncompressed = 0;
@@ -222,7 +222,7 @@ struct EntrySpec {
   uint64_t Offset = 0;
 };
 
-std::unique_ptr<TZipHeaderInfo> MakeEntry(const EntrySpec& s) {
+std::unique_ptr<TZipHeaderInfo> MakeEntry(const EntryFixture& s) {
   auto h = std::make_unique<TZipHeaderInfo>();
   const size_t cut = s.Path.find_last_of('\\');
   h->SetDirName(cut == std::string::npos ? "" : s.Path.substr(0, cut + 1));
@@ -247,7 +247,7 @@ uint32_t Dos(uint32_t y, uint32_t mo, uint32_t d, uint32_t h) {
 struct SortCase {
   const char* Label;
   TZipSortMode Mode;
-  std::vector<EntrySpec> Added;  // in physical order
+  std::vector<EntryFixture> Added;  // in physical order
   std::vector<std::string> Listed;
 };
 
@@ -261,7 +261,7 @@ TEST_P(SortModes, ListTheEntriesInTheirOrder) {
   TSortedZip view(dmAccept);
   view.OwnsObjects = false;
   view.SortMode = k.Mode;
-  for (const EntrySpec& s : k.Added) {
+  for (const EntryFixture& s : k.Added) {
     entries.push_back(MakeEntry(s));
     view.Add(entries.back().get());
   }
