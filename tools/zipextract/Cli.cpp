@@ -32,11 +32,10 @@ struct TOptions {
   std::vector<std::string> Patterns;
 };
 
-// The engine takes Windows-style paths on every system.
+// The engine takes Windows-style paths on every system; patterns name entries,
+// whose stored paths use "/", so both are written with "\\" here.
 std::string EnginePath(std::string path) {
-#ifndef _WIN32
   std::replace(path.begin(), path.end(), '/', '\\');
-#endif
   return path;
 }
 
