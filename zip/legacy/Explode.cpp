@@ -14,6 +14,8 @@ constexpr int DistanceSymbols = 64;
 constexpr int LiteralSymbols = 256;
 constexpr uint32_t LongLengthSymbol = 63;  // followed by 8 more length bits
 constexpr int64_t LargeEntry = 200000;     // wider distance root above this
+static_assert(TableCapacity(LengthSymbols, 7) <= TableCapacity(LiteralSymbols, 9) &&
+              TableCapacity(DistanceSymbols, 8) <= TableCapacity(LiteralSymbols, 9));
 
 uint32_t Reverse(uint32_t code, int bits) {
   uint32_t r = 0;

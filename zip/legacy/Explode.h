@@ -13,9 +13,10 @@ namespace zip {
 constexpr int MaxCodeLength = 16;
 
 // Upper bound on the entries of a two-level table for a complete code of n
-// symbols with a root of rootBits: the root, plus per sub-table width d the
-// first sub-table of that width (2^d) and any later ones, each of which holds
-// 2^d codes of the same length.
+// symbols with a root of rootBits: the root, plus for each sub-table width d
+// the first sub-table of that width (2^d entries) and the later ones, which
+// (codes being in canonical order) hold only codes of one length, one entry
+// per symbol, so n entries at most together.
 constexpr uint32_t TableCapacity(uint32_t n, uint32_t rootBits) {
   uint32_t total = 1u << rootBits;
   for (uint32_t d = 1; d <= MaxCodeLength - rootBits; ++d) total += (1u << d) + n;
