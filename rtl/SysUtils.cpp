@@ -23,6 +23,8 @@ std::string Format(const char* fmt, ...) {
   return out;
 }
 
-std::string IntToStr(int64_t value) { return std::to_string(value); }
+std::string IntToStr(int64_t value) {
+  return std::to_string(value);
+}
 
 }  // namespace rtl
