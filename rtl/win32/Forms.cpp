@@ -50,22 +50,23 @@ void RegisterFormClass() {
 
 // Disables every enabled top-level window of this thread but `except`, the way
 // a modal form or message box does; EnableWindows gives them back.
+struct DisableContext {
+  HWND except;
+  std::vector<HWND> disabled;
+};
+
+BOOL CALLBACK DisableOne(HWND w, LPARAM p) {
+  auto* c = reinterpret_cast<DisableContext*>(p);
+  if (w != c->except && IsWindowVisible(w) && IsWindowEnabled(w)) {
+    EnableWindow(w, FALSE);
+    c->disabled.push_back(w);
+  }
+  return TRUE;
+}
+
 std::vector<HWND> DisableThreadWindows(HWND except) {
-  struct Ctx {
-    HWND except;
-    std::vector<HWND> disabled;
-  } ctx{except, {}};
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND w, LPARAM p) -> BOOL {
-        auto* c = reinterpret_cast<Ctx*>(p);
-        if (w != c->except && IsWindowVisible(w) && IsWindowEnabled(w)) {
-          EnableWindow(w, FALSE);
-          c->disabled.push_back(w);
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&ctx));
+  DisableContext ctx{except, {}};
+  EnumThreadWindows(GetCurrentThreadId(), DisableOne, reinterpret_cast<LPARAM>(&ctx));
   return ctx.disabled;
 }
 
@@ -472,14 +473,18 @@ void TApplication::SetWaitCursor(bool wait) {
 
 // ---- Folder dialog -------------------------------------------------------------
 
+namespace {
+int CALLBACK StartOnFolder(HWND hwnd, UINT msg, LPARAM, LPARAM start) {
+  if (msg == BFFM_INITIALIZED) SendMessageA(hwnd, BFFM_SETSELECTIONA, TRUE, start);
+  return 0;
+}
+}  // namespace
+
 bool SelectDirectory(const std::string& start, std::string& chosen) {
   BROWSEINFOA bi{};
   bi.hwndOwner = GetActiveWindow();
   bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NONEWFOLDERBUTTON | BIF_DONTGOBELOWDOMAIN;
-  bi.lpfn = [](HWND hwnd, UINT msg, LPARAM, LPARAM data) -> int {
-    if (msg == BFFM_INITIALIZED) SendMessageA(hwnd, BFFM_SETSELECTIONA, TRUE, data);
-    return 0;
-  };
+  bi.lpfn = StartOnFolder;
   bi.lParam = reinterpret_cast<LPARAM>(start.c_str());
   std::vector<HWND> disabled = DisableThreadWindows(nullptr);
   LPITEMIDLIST pidl = SHBrowseForFolderA(&bi);
