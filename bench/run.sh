@@ -23,14 +23,14 @@ cd "$work"
 if [ ! -f big.bin ]; then
   # Real files of every kind (libraries, text, images, ...) until ~300 MB.
   find /usr/lib /usr/share -xdev -type f -size +0 -readable 2>/dev/null | sort |
-    while read -r f; do cat "$f" 2>/dev/null; done | head -c 300000000 > big.bin
+    while read -r f; do cat "$f" 2>/dev/null; done | head -c 300000000 > big.bin || true
 fi
 [ -f big-deflated.zip ] || zip -q -X big-deflated.zip big.bin
 [ -f big-stored.zip ] || zip -q -X -0 big-stored.zip big.bin
 if [ ! -f small.zip ]; then
   rm -rf small && mkdir small
   find /usr/share -xdev -type f -size -32k -readable 2>/dev/null | sort | head -20000 |
-    tar -cf - -T - 2>/dev/null | tar -xf - -C small
+    tar -cf - -T - 2>/dev/null | tar -xf - -C small || true
   (cd small && zip -q -X -r ../small.zip .)
 fi
 if [ ! -f many.zip ]; then

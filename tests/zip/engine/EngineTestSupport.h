@@ -199,6 +199,10 @@ class TScratchTest : public ::testing::Test {
     for (char& c : name)
       if (c == '/') c = '_';
     Dir = fs::path(TAVIX_BINARY_DIR) / "scratch" / "engine" / name;
+    // Read-only files of an earlier run would stop the removal on Windows.
+    if (fs::exists(Dir))
+      for (const auto& e : fs::recursive_directory_iterator(Dir))
+        fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add);
     fs::remove_all(Dir);
     fs::create_directories(Dir);
   }
