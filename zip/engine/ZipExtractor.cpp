@@ -830,8 +830,7 @@ bool TZipExtractor::CreateOutputFile(const std::string& fname) {
     try {
       OutputFile = std::make_unique<TLFNFileStream>(fname, rtl::fmCreate, FlushFilesOnClose,
                                                     StreamBufferSize);
-      OutputFile->SetSize(Pipe->OutputSize);
-      OutputFile->Seek(0, rtl::soBeginning);
+      OutputFile->SetSize(Pipe->OutputSize);  // a new file: the position stays at 0
       return true;
     } catch (const rtl::EFCreateError&) {
       OutputFile.reset();
@@ -909,7 +908,9 @@ void TZipExtractor::LocateEntry() {
   ArchiveStream->Seek(static_cast<int64_t>(WorkingEntry.LocalHeaderOffset()), rtl::soBeginning);
   ReadFully(*ArchiveStream, LocalHeader, sizeof LocalHeader);
   const TLocalFileHeader h = TLocalFileHeader::Decode(LocalHeader);
-  ArchiveStream->Seek(static_cast<int64_t>(h.NameLength) + h.ExtraLength, rtl::soCurrent);
+  ArchiveStream->Seek(static_cast<int64_t>(WorkingEntry.LocalHeaderOffset()) +
+                          TLocalFileHeader::Size + h.NameLength + h.ExtraLength,
+                      rtl::soBeginning);
 }
 
 // Prepares the pipeline for the entry and runs its decoder; true when the
