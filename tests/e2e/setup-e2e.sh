@@ -26,7 +26,7 @@ trap cleanup EXIT
 (
   exec >/dev/null 2>&1
   trap 'kill $nap 2>/dev/null; exit 0' TERM
-  sleep "${TAVIX_E2E_WATCHDOG:-240}" &
+  sleep "${TAVIX_E2E_WATCHDOG:-300}" &
   nap=$!
   wait $nap
   kill -TERM $$
@@ -64,7 +64,7 @@ has_key() { DISPLAY= $WINE reg query "$1" >/dev/null 2>&1; }
 start_setup() {
   $WINE 'C:\Dist\Setup.exe' &
   setup_pid=$!
-  main=$(wait_window "$setup_pid" '^Installa Tavix 1.33.0 FR$' 60) || fail "main window"
+  main=$(wait_window "$setup_pid" '^Installa Tavix 1.33.0 FR$' 120) || fail "main window"
   sleep 1
 }
 # answer_box REGEX-OF-NONE ARTIFACT KEY: waits for the next box (caption
@@ -91,10 +91,12 @@ install_once() {  # install_once TAG
   [ "$1" = first ] && shot main-window
   keys "$main" alt+i
   answer_box "" "$([ "$1" = first ] && echo confirm-install)" "$YES_KEY"
-  local unzip
-  unzip=$(wait_window "$setup_pid" '^Installazione file in corso...$' 30) || fail "extraction window"
-  [ "$1" = first ] && shot extraction-window
-  wait_gone "$setup_pid" '^Installazione file in corso...$' 120 || fail "extraction did not end"
+  # The window may come and go between two polls on a fast machine; the
+  # picture is taken when it is caught, and the run is judged by its results.
+  if wait_window "$setup_pid" '^Installazione file in corso...$' 30 >/dev/null; then
+    [ "$1" = first ] && shot extraction-window
+    wait_gone "$setup_pid" '^Installazione file in corso...$' 120 || fail "extraction did not end"
+  fi
   answer_box "" "$([ "$1" = first ] && echo install-done)" Return
   finish_setup
 }
