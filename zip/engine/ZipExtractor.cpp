@@ -601,11 +601,11 @@ void TZipExtractor::PartFileName(std::string& name, int32_t n, TSplitPartType sp
   if (OnFileNameForSplitPart) {
     OnFileNameForSplitPart(this, name, n, splitType);
   } else if (BlockMode == bmClassic) {
-    name += "." + rtl::Format("%3.3d", n);
+    name += rtl::Format(".%3.3d", n);
   } else if (splitType == spLast) {
     name += ".zip";
   } else {
-    name += "." + rtl::Format("z%2.2d", n);
+    name += rtl::Format(".z%2.2d", n);
   }
 }
 
