@@ -240,3 +240,27 @@ TEST_F(OpenArchiveTest, NotAZipAndMissingFilesEndCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zip;
+using namespace enginetest;
+
+class SplitArchiveTest : public TScratchTest {};
+
+TEST_F(SplitArchiveTest, PartsAreOpenedInTurnAndTheLastOneNamed) {
+  TZipExtractor z;
+  z.SetZipName(EnginePath(FixtureDir() / "split" / "set.zip"));
+  z.SetDestDir(EnginePath(Dir / "out"));
+  z.DoAll = true;
+  z.RecreateDirs = true;
+  const int32_t extracted = z.Extract();
+  EXPECT_EQ(extracted, z.EntryCount());
+  EXPECT_EQ(z.VolumeKind, vkSplitParts);
+  EXPECT_GT(z.VolumeCount, 2);
+  EXPECT_EQ(TreeOf(Dir / "out"), TreeOf(FixtureDir() / "unzip" / "deflated"));
+  const std::string name = z.ZipName();
+  EXPECT_EQ(name.substr(name.size() - 8), "\\set.zip") << "the last part holds the directory";
+}
+
+}  // namespace

@@ -3,7 +3,7 @@
 # extraction of each as the reference output. Usage: make-fixtures.sh OUTDIR
 set -euo pipefail
 out="$1"
-stamp="$out/.done-v2"
+stamp="$out/.done-v3"
 [ -f "$stamp" ] && exit 0
 rm -rf "$out"
 mkdir -p "$out/src" "$out/archives" "$out/unzip"
@@ -29,6 +29,9 @@ zip -q -X -r "$z/comment.zip" . -z < <(printf 'archive comment\n.\n')
 # Streaming input: zip cannot seek back, so the entry "-" carries a data descriptor.
 cat docs/numbers.txt | zip -q -X - - | cat > "$z/stream.zip"
 (cd docs && zip -q -X -r "../$z/docs-only.zip" .)
+# Split into parts of 64 KiB: set.z01, set.z02, ... set.zip (not in unzip/).
+mkdir -p "$out/split"
+zip -q -X -r -s 64k "$out/split/set.zip" .
 # Encrypted: the traditional cipher (deflated and stored), and AES-256.
 (cd docs && zip -q -X -r -P sekret "../$z/traditional.zip" .)
 (cd docs && zip -q -X -r -0 -P sekret "../$z/traditional-stored.zip" .)
