@@ -1,0 +1,226 @@
+#include "HostileArchives.h"
+
+#include "tests/zip/engine/EngineTestSupport.h"
+
+namespace hostile {
+
+using enginetest::BuildZip;
+using enginetest::PatchLE32;
+using enginetest::Put16;
+using enginetest::Put32;
+using enginetest::TBuiltZip;
+using enginetest::TTestEntry;
+
+namespace {
+
+void PatchLE16(std::string& s, size_t at, uint32_t v) {
+  s[at] = static_cast<char>(v & 0xFF);
+  s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+}
+
+void Put64(std::string& s, uint64_t v) {
+  Put32(s, static_cast<uint32_t>(v));
+  Put32(s, static_cast<uint32_t>(v >> 32));
+}
+
+// Offsets inside a central header.
+constexpr size_t CentralCompressedSize = 20;
+constexpr size_t CentralUncompressedSize = 24;
+constexpr size_t CentralExtraLength = 30;
+constexpr size_t CentralLocalOffset = 42;
+// Offsets inside the end record.
+constexpr size_t EndCentralSize = 12;
+constexpr size_t EndCentralOffset = 16;
+
+// Rebuilds an archive of one entry with an extra field in its central header;
+// the end record follows the enlarged directory.
+std::string WithCentralExtra(const TTestEntry& entry, const std::string& extra,
+                             const std::string& prefixBeforeEnd = "") {
+  TBuiltZip z = BuildZip({entry});
+  std::string central = z.Bytes.substr(z.CentralStart, z.EndStart - z.CentralStart);
+  PatchLE16(central, CentralExtraLength, static_cast<uint32_t>(extra.size()));
+  central += extra;
+  std::string out = z.Bytes.substr(0, z.CentralStart) + central + prefixBeforeEnd;
+  std::string end = z.Bytes.substr(z.EndStart);
+  PatchLE32(end, EndCentralSize, static_cast<uint32_t>(central.size()));
+  return out + end;
+}
+
+// Codes of the given width packed least significant bit first.
+std::string PackCodes(const std::vector<uint32_t>& codes, int width) {
+  std::string out;
+  uint32_t buffer = 0;
+  int bits = 0;
+  for (uint32_t c : codes) {
+    buffer |= c << bits;
+    bits += width;
+    while (bits >= 8) {
+      out += static_cast<char>(buffer & 0xFF);
+      buffer >>= 8;
+      bits -= 8;
+    }
+  }
+  if (bits > 0) out += static_cast<char>(buffer & 0xFF);
+  return out;
+}
+
+// An imploded entry (4 KiB window, two trees) whose length tree is 64 codes
+// of one length; the distance tree and data never matter.
+std::string ImplodedWithLengthTree(uint8_t codeLengthMinusOne) {
+  std::string tree;
+  tree += static_cast<char>(3);  // four run bytes follow
+  for (int i = 0; i < 4; ++i) tree += static_cast<char>(0xF0 | codeLengthMinusOne);  // 16 each
+  const std::string data = tree + tree + std::string(64, '\x55');
+  TTestEntry e("imploded.txt", data, 6);
+  e.USize = 1000;
+  e.Crc = 0x12345678;
+  return BuildZip({e}).Bytes;
+}
+
+std::string AesEntry(const std::string& fieldData) {
+  TTestEntry e("secret.txt", std::string(40, '\x33'), 99, 1);
+  std::string extra;
+  Put16(extra, 0x9901);
+  Put16(extra, static_cast<uint32_t>(fieldData.size()));
+  extra += fieldData;
+  return WithCentralExtra(e, extra);
+}
+
+}  // namespace
+
+std::string OneEntryNamed(const std::string& name, uint16_t flags) {
+  return BuildZip({TTestEntry(name, "x", 0, flags)}).Bytes;
+}
+
+std::string HugeDeclaredSize() {
+  TTestEntry e("huge.bin", "small");
+  e.USize = 0xFFFFFFF0u;
+  return BuildZip({e}).Bytes;
+}
+
+std::string HugeDeclaredSizeDeflated() {
+  TTestEntry e("huge.bin", "small", 8);
+  e.USize = 0xFFFFFFF0u;
+  return BuildZip({e}).Bytes;
+}
+
+std::string OverlappingEntries() {
+  TBuiltZip z = BuildZip({TTestEntry("first.txt", "one"), TTestEntry("second.txt", "two")});
+  PatchLE32(z.Bytes, z.CentralOffsets[1] + CentralLocalOffset, 0);
+  return z.Bytes;
+}
+
+std::string MillionsOfEntries() {
+  TBuiltZip z = BuildZip({TTestEntry("only.txt", "only")});
+  const uint64_t centralSize = z.EndStart - z.CentralStart;
+  std::string tail;
+  const size_t zip64End = z.EndStart;
+  Put32(tail, 0x06064B50);
+  Put64(tail, 44);
+  Put16(tail, 45);
+  Put16(tail, 45);
+  Put32(tail, 0);
+  Put32(tail, 0);
+  Put64(tail, 10'000'000);
+  Put64(tail, 10'000'000);
+  Put64(tail, centralSize);
+  Put64(tail, z.CentralStart);
+  Put32(tail, 0x07064B50);
+  Put32(tail, 0);
+  Put64(tail, zip64End);
+  Put32(tail, 1);
+  std::string end = z.Bytes.substr(z.EndStart);
+  PatchLE16(end, 8, 0xFFFF);
+  PatchLE16(end, 10, 0xFFFF);
+  return z.Bytes.substr(0, z.EndStart) + tail + end;
+}
+
+std::string CentralOffsetOutside() {
+  TBuiltZip z = BuildZip({TTestEntry("a.txt", "aaa")});
+  PatchLE32(z.Bytes, z.EndStart + EndCentralOffset, 0x80000000u);
+  return z.Bytes;
+}
+
+std::string Zip64LocatorOutside() {
+  TBuiltZip z = BuildZip({TTestEntry("a.txt", "aaa")});
+  std::string locator;
+  Put32(locator, 0x07064B50);
+  Put32(locator, 0);
+  Put64(locator, 0x10000000000ull);
+  Put32(locator, 1);
+  std::string end = z.Bytes.substr(z.EndStart);
+  PatchLE32(end, EndCentralOffset, 0xFFFFFFFFu);
+  return z.Bytes.substr(0, z.EndStart) + locator + end;
+}
+
+std::string Zip64LocalOffsetOutside() {
+  TTestEntry e("far.txt", "far");
+  std::string extra;
+  Put16(extra, 0x0001);
+  Put16(extra, 8);
+  Put64(extra, 0x10000000000ull);
+  std::string bytes = WithCentralExtra(e, extra);
+  const size_t central = bytes.find("PK\x01\x02");
+  PatchLE32(bytes, central + CentralLocalOffset, 0xFFFFFFFFu);
+  return bytes;
+}
+
+std::string ExtraBlockPastItsField() {
+  TTestEntry e("extra.txt", "extra");
+  std::string extra;
+  Put16(extra, 0x0001);
+  Put16(extra, 1000);  // the field holds 8 bytes after this header
+  Put64(extra, 0x10000000000ull);
+  std::string bytes = WithCentralExtra(e, extra);
+  // Every size wanted from the ZIP64 block, which does not hold them.
+  const size_t central = bytes.find("PK\x01\x02");
+  PatchLE32(bytes, central + CentralCompressedSize, 0xFFFFFFFFu);
+  PatchLE32(bytes, central + CentralUncompressedSize, 0xFFFFFFFFu);
+  return bytes;
+}
+
+std::string DeepNesting(int depth, int folderLength) {
+  std::string name;
+  for (int i = 0; i < depth; ++i) name += std::string(static_cast<size_t>(folderLength), 'd') + '/';
+  return OneEntryNamed(name + "deep.txt");
+}
+
+std::string CompressedSizePastEnd() {
+  TBuiltZip z = BuildZip({TTestEntry("ok.txt", "fine"), TTestEntry("cut.txt", "cut")});
+  PatchLE32(z.Bytes, z.CentralOffsets[1] + CentralCompressedSize, 1'000'000);
+  return z.Bytes;
+}
+
+std::string ExplodeOverSubscribed() {
+  return ImplodedWithLengthTree(0);  // 64 codes of 1 bit
+}
+
+std::string ExplodeUnderSubscribed() {
+  return ImplodedWithLengthTree(15);  // 64 codes of 16 bits
+}
+
+std::string ShrinkEndlessChain() {
+  // 'A', then a code never defined, twice: its chain leads back to itself.
+  TTestEntry e("shrunk.txt", PackCodes({'A', 300, 300, 300}, 9), 1);
+  e.USize = 1000;
+  e.Crc = 0x12345678;
+  return BuildZip({e}).Bytes;
+}
+
+std::string AesBadStrength() {
+  return AesEntry(
+      std::string("\x02\x00"
+                  "AE"
+                  "\x04\x00\x00",
+                  7));
+}
+
+std::string AesShortField() {
+  return AesEntry(
+      std::string("\x02\x00"
+                  "AE"
+                  "\x03",
+                  5));
+}
+
+}  // namespace hostile
