@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(DISABLED_Hostile, HostileArchives, testing::ValuesIn(Tr
 // longer than any system takes): the entry lands or is refused with its
 // event; whichever, nothing leaves the destination and the run goes on.
 TEST_F(HostileTest, DeepNestingStaysInsideTheDestination) {
-  for (const auto [depth, folderLength] : {std::pair{300, 1}, std::pair{30, 200}}) {
+  for (const auto& [depth, folderLength] : {std::pair{300, 1}, std::pair{30, 200}}) {
     SCOPED_TRACE(depth);
     fs::remove_all(Dir / "a");
     const TOutcome o = Extract(hostile::DeepNesting(depth, folderLength));
