@@ -7,6 +7,7 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev
   wine64 xvfb xdotool x11-utils imagemagick fonts-wine locales
   zip unzip p7zip-full libarchive-tools python3
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,12 @@
+// A central header at the start of the input, with its extra field.
+#include "fuzz/FuzzSupport.h"
+#include "zip/model/ZipObj.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  rtl::TMemoryStream memory;
+  fuzz::Fill(memory, data, size);
+  rtl::TStream* stream = &memory;
+  zip::TZipHeaderInfo header;
+  header.ReadCentral(stream);
+  return 0;
+}
