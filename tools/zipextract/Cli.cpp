@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 
 #include "tools/zipextract/Terminal.h"
 #include "zip/engine/ZipExtractor.h"
@@ -16,7 +17,7 @@ const char* const Usage =
     "usage: zipextract list ARCHIVE\n"
     "       zipextract extract ARCHIVE -d DEST [-p PASSWORD] "
     "[--overwrite always|never|prompt|newer|older]\n"
-    "                          [--flat] [--root PREFIX] [--repair] [PATTERN ...]\n";
+    "                          [--flat] [--root PREFIX] [--repair] [--classic] [PATTERN ...]\n";
 
 struct TOptions {
   std::string Command;
@@ -29,6 +30,7 @@ struct TOptions {
   bool Flat = false;
   std::string Root;
   bool Repair = false;
+  bool Classic = false;  // parts named base.001, base.002, ...
   std::vector<std::string> Patterns;
 };
 
@@ -98,6 +100,8 @@ bool ParseArgs(const std::vector<std::string>& args, TOptions& o, std::string& e
       o.Flat = true;
     } else if (a == "--repair") {
       o.Repair = true;
+    } else if (a == "--classic") {
+      o.Classic = true;
     } else if (a.size() > 1 && a[0] == '-') {
       error = "unknown option " + a;
       return false;
@@ -138,6 +142,28 @@ const char* MethodName(uint16_t method) {
   }
 }
 
+// The directory of a set of numbered parts is on its last part, so any part
+// given stands for the highest-numbered base.NNN beside it; a part missing
+// below that one then fails with an open error naming it.
+std::string LastClassicPart(const std::string& given) {
+  namespace fs = std::filesystem;
+  const fs::path path(given);
+  const std::string file = path.filename().string();
+  const std::string base = file.substr(0, file.find('.'));
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  std::error_code ec;
+  fs::path last;
+  for (const auto& e : fs::directory_iterator(folder, ec)) {
+    const std::string name = e.path().filename().string();
+    const bool numbered =
+        name.size() == base.size() + 4 && name.compare(0, base.size(), base) == 0 &&
+        name[base.size()] == '.' &&
+        std::all_of(name.end() - 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (numbered && (last.empty() || name > last.filename().string())) last = e.path();
+  }
+  return last.empty() ? given : (path.parent_path() / last.filename()).string();
+}
+
 std::string EntryPath(const zip::TZipHeaderInfo& e) {
   return ShownPath(e.DirName() + e.FileName());
 }
@@ -176,7 +202,8 @@ int Extract(const TOptions& o, std::ostream& err, bool interactive) {
 
   engine.DoProcessMessages = false;
   engine.StreamBufferSize = 65536;
-  engine.SetZipName(EnginePath(o.Archive));
+  if (o.Classic) engine.BlockMode = zip::bmClassic;
+  engine.SetZipName(EnginePath(o.Classic ? LastClassicPart(o.Archive) : o.Archive));
   engine.SetDestDir(EnginePath(o.Dest));
   if (!o.Root.empty()) engine.SetRootDir(EnginePath(o.Root));
   engine.RecreateDirs = !o.Flat;

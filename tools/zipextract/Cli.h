@@ -1,7 +1,9 @@
 // The zipextract command line:
 //   zipextract list    ARCHIVE
 //   zipextract extract ARCHIVE -d DEST [-p PASSWORD] [--overwrite MODE] [--flat]
-//                      [--root PREFIX] [--repair] [PATTERN ...]
+//                      [--root PREFIX] [--repair] [--classic] [PATTERN ...]
+// A split set is extracted from its last part (base.zip); with --classic
+// from any of its parts base.001, base.002, ...
 // Exit status: 0 every selected entry extracted and checked; 1 some entry
 // skipped or failed; 2 the archive could not be read or the run ended early;
 // 3 bad command line.

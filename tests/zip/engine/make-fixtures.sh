@@ -3,7 +3,7 @@
 # extraction of each as the reference output. Usage: make-fixtures.sh OUTDIR
 set -euo pipefail
 out="$1"
-stamp="$out/.done-v3"
+stamp="$out/.done-v4"
 [ -f "$stamp" ] && exit 0
 rm -rf "$out"
 mkdir -p "$out/src" "$out/archives" "$out/unzip"
@@ -32,6 +32,25 @@ cat docs/numbers.txt | zip -q -X - - | cat > "$z/stream.zip"
 # Split into parts of 64 KiB: set.z01, set.z02, ... set.zip (not in unzip/).
 mkdir -p "$out/split"
 zip -q -X -r -s 64k "$out/split/set.zip" .
+zip -q -X -r -fz -s 64k "$out/split/set64.zip" .
+# Classic naming: the same parts as set.001, set.002, ... (each its own disk).
+mkdir -p "$out/classic"
+n=$(ls "$out"/split/set.z[0-9][0-9] | wc -l)
+for ((i = 1; i <= n; i++)); do
+  cp "$out/split/set.z$(printf %02d "$i")" "$out/classic/set.$(printf %03d "$i")"
+done
+cp "$out/split/set.zip" "$out/classic/set.$(printf %03d $((n + 1)))"
+# Many entries with long names: the central directory is larger than a part
+# and runs over two part boundaries (zip moves a header that would be cut to
+# the next part whole, so a cut header is hand-built in the tests).
+mkdir -p "$out/longnames/src"
+(
+  cd "$out/longnames/src"
+  pad=$(printf 'n%.0s' $(seq 1 180))
+  for i in $(seq 1 600); do printf 'entry %d\n' "$i" > "$pad-$i.txt"; done
+  find . -exec touch -h -d '2021-03-04 05:06:08' {} +
+  zip -q -X -r -s 64k ../set.zip .
+)
 # Encrypted: the traditional cipher (deflated and stored), and AES-256.
 (cd docs && zip -q -X -r -P sekret "../$z/traditional.zip" .)
 (cd docs && zip -q -X -r -0 -P sekret "../$z/traditional-stored.zip" .)
