@@ -301,6 +301,9 @@ INSTANTIATE_TEST_SUITE_P(DISABLED_Hostile, HostileArchives, testing::ValuesIn(Tr
 // Folders nested beyond what some file systems allow (many levels; a path
 // longer than any system takes): the entry lands or is refused with its
 // event; whichever, nothing leaves the destination and the run goes on.
+// POSIX only: the scratch helpers' std::filesystem walks cannot reach paths
+// beyond MAX_PATH under Windows, and would list the wrong folder.
+#ifndef _WIN32
 TEST_F(HostileTest, DeepNestingStaysInsideTheDestination) {
   for (const auto& [depth, folderLength] : {std::pair{300, 1}, std::pair{30, 200}}) {
     SCOPED_TRACE(depth);
@@ -313,5 +316,6 @@ TEST_F(HostileTest, DeepNestingStaysInsideTheDestination) {
               landed ? std::vector<std::string>{} : std::vector<std::string>{"skip:CreateError:0"});
   }
 }
+#endif
 
 }  // namespace
