@@ -7,6 +7,7 @@
 
 #include "rtl/CodePages.h"
 #include "rtl/FileSystem.h"
+#include "zip/engine/DataDescriptorScan.h"
 #include "zip/engine/EngineUi.h"
 #include "zip/legacy/Explode.h"
 #include "zip/legacy/Unreduce.h"
@@ -210,6 +211,7 @@ void TZipExtractor::PumpMessages() {
 // Opening an archive
 
 void TZipExtractor::FreeEntries() {
+  UnknownDataEnds.clear();
   OwnSortedEntries.reset();
   SortedEntries = nullptr;
   Entries.reset();
@@ -282,6 +284,8 @@ void TZipExtractor::ReadCentralDirectory(rtl::TStream* stream) {
 
   if (found) {
     CurrentVolume = sideMode ? 0 : static_cast<int32_t>(EndRecord.ThisDisk());
+    // Needed before a volume is opened here: it decides the last part's name.
+    VolumeCount = static_cast<int32_t>(EndRecord.ThisDisk()) + 1;
     if (EndRecord.ThisDisk() == 0) {
       VolumeKind = vkSingle;
     } else if (VolumeKind == vkSingle) {
@@ -359,6 +363,7 @@ void TZipExtractor::ReadCentralDirectory(rtl::TStream* stream) {
         uint64_t offset = e->LocalHeaderOffset();
         e->Assign(*h);
         e->SetLocalHeaderOffset(offset);
+        UnknownDataEnds.erase(offset);
       }
       stream->Seek(skip, rtl::soCurrent);
       ++i;
@@ -476,11 +481,28 @@ bool TZipExtractor::FindLocalHeader(rtl::TStream& s, int64_t& pos) {
   }
 }
 
-void TZipExtractor::SkipEntryData(rtl::TStream& s, const TZipHeaderInfo& h) {
-  int64_t skip =
-      static_cast<int64_t>(h.LocalExtraLength) + static_cast<int64_t>(h.CompressedSize());
-  if (h.HasDataDescriptor()) skip += DataDescriptorSize;
-  s.Seek(skip, rtl::soCurrent);
+// Steps over the entry's data and data descriptor. A streamed entry whose
+// local header holds no sizes takes them from its descriptor; when none is
+// found the entry is marked and the scan goes on at the next local header.
+void TZipExtractor::SkipEntryData(rtl::TStream& s, TZipHeaderInfo& h) {
+  const int64_t dataStart = s.Position() + h.LocalExtraLength;
+  const int64_t dataEnd = dataStart + static_cast<int64_t>(h.CompressedSize());
+  if (!h.HasDataDescriptor()) {
+    s.Seek(dataEnd, rtl::soBeginning);
+  } else if (h.CompressedSize() != 0) {
+    const bool wide = h.Zip64Values != nullptr;
+    s.Seek(dataEnd + DataDescriptorLengthAt(s, dataEnd, h.CompressedSize(), wide),
+           rtl::soBeginning);
+  } else if (const auto d = FindDataDescriptor(s, dataStart, h)) {
+    h.Crc32 = d->Crc32;
+    h.SetCompressedSize(d->CompressedSize);
+    h.SetUncompressedSize(d->UncompressedSize);
+    s.Seek(dataStart + static_cast<int64_t>(d->CompressedSize) + d->Length, rtl::soBeginning);
+  } else {
+    UnknownDataEnds.insert(h.LocalHeaderOffset());
+    int64_t next = dataStart;
+    s.Seek(FindLocalHeader(s, next) ? next : s.Size(), rtl::soBeginning);
+  }
 }
 
 void TZipExtractor::ApplySortMode(TZipSortMode mode) {
@@ -918,6 +940,8 @@ void TZipExtractor::LocateEntry() {
 // nothing, which the verdict catches).
 bool TZipExtractor::DecodeEntry() {
   Pipe->ResetEntry();
+  // Without its real sizes a rebuilt streamed entry would pass as empty.
+  if (UnknownDataEnds.count(WorkingEntry.LocalHeaderOffset()) != 0) return false;
   Pipe->EntryFlags = WorkingEntry.GeneralFlags;
   const TLocalFileHeader h = TLocalFileHeader::Decode(LocalHeader);
   const int64_t dataStart = static_cast<int64_t>(WorkingEntry.LocalHeaderOffset()) +

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "rtl/Classes.h"
@@ -171,7 +172,7 @@ class TZipExtractor : public rtl::TPersistent {
   void ApplySortMode(TZipSortMode mode);
   void FreeEntries();
   bool FindLocalHeader(rtl::TStream& s, int64_t& pos);
-  void SkipEntryData(rtl::TStream& s, const TZipHeaderInfo& h);
+  void SkipEntryData(rtl::TStream& s, TZipHeaderInfo& h);
   rtl::TDateTime ArchiveFileDate() const;
   void CheckIndex(int32_t index) const;
   std::string ReadCommentAt(rtl::TStream& s, int64_t position, uint16_t length);
@@ -228,6 +229,9 @@ class TZipExtractor : public rtl::TPersistent {
   rtl::TDateTime DirectoryTimestamp = 0;
   std::string ArchiveBaseName;
   bool RebuildingDirectory = false;
+  // Local header offsets of rebuilt entries whose data end was not found:
+  // they are listed but never extracted as good.
+  std::set<uint64_t> UnknownDataEnds;
 
   // Run state.
   std::unique_ptr<TRunPipeline> Pipe;

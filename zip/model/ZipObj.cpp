@@ -317,6 +317,15 @@ void TZipHeaderInfo::SetCompressedSize(uint64_t value) {
   }
 }
 
+void TZipHeaderInfo::SetUncompressedSize(uint64_t value) {
+  if (value >= Zip64Marker32) {
+    EnsureZip64Values().UncompressedSize = value;
+    UncompressedSize32 = Zip64Marker32;
+  } else {
+    UncompressedSize32 = static_cast<uint32_t>(value);
+  }
+}
+
 void TZipHeaderInfo::SetLocalHeaderOffset(uint64_t value) {
   if (value >= Zip64Marker32) {
     EnsureZip64Values().LocalHeaderOffset = value;

@@ -74,6 +74,7 @@ class TZipHeaderInfo : public rtl::TPersistent {
   uint64_t LocalHeaderOffset() const;
   uint32_t DiskStart() const;
   void SetCompressedSize(uint64_t value);
+  void SetUncompressedSize(uint64_t value);
   void SetLocalHeaderOffset(uint64_t value);
 
   bool IsEncrypted() const;
