@@ -59,6 +59,12 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
   std::string path = ToSystemPath(fileName);
   bool create = mode == fmCreate;
   int access = mode & 3;
+  if (create) {
+    // Most files created are new: exclusive creation needs no checks before
+    // it, and an existing file takes the checked path below.
+    FHandle = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (FHandle >= 0) return;
+  }
   int err = 0;
   struct stat st;
   bool exists = ::stat(path.c_str(), &st) == 0;

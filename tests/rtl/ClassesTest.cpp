@@ -48,6 +48,7 @@ TEST(TFileStream, OpenFailuresNameTheFileAndTheReason) {
   }
   EXPECT_THROW(rtl::TFileStream(dir.Path, rtl::fmOpenRead), rtl::EFOpenError) << "a folder";
   EXPECT_THROW(rtl::TFileStream(dir / "missing\\new.txt", rtl::fmCreate), rtl::EFCreateError);
+  EXPECT_THROW(rtl::TFileStream(dir.Path, rtl::fmCreate), rtl::EFCreateError) << "over a folder";
   WriteFile(dir / "f", "x");
   EXPECT_THROW(rtl::TFileStream(dir / "f", 3), rtl::EFOpenError) << "access bits 3";
 }

@@ -40,9 +40,13 @@ void TObjectList::Grow() {
 void TObjectList::SetCapacity(int32_t newCapacity) {
   if (newCapacity == FCapacity) return;
   if (newCapacity < FCount || newCapacity > MaxListSize) Error(newCapacity);
-  std::vector<rtl::TPersistent*> items(static_cast<size_t>(newCapacity), nullptr);
-  std::copy_n(FItems.begin(), FCount, items.begin());
-  FItems.swap(items);
+  // The storage underneath at least doubles when it must grow, so the small
+  // capacity steps of Grow do not copy and clear the whole list every time.
+  const auto wanted = static_cast<size_t>(newCapacity);
+  if (wanted > FItems.capacity())
+    FItems.reserve(std::min(std::max(wanted, 2 * FItems.capacity()), size_t{MaxListSize}));
+  FItems.resize(wanted, nullptr);
+  if (wanted == 0) FItems.shrink_to_fit();
   FCapacity = newCapacity;
 }
 

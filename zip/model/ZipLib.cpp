@@ -10,7 +10,10 @@
 namespace zip {
 
 TS_BufferStream::TS_BufferStream(rtl::TStream* source, int32_t bufferSize)
-    : FSource(source), FBufferSize(bufferSize) {
+    : TS_BufferStream(source, bufferSize, -1) {}
+
+TS_BufferStream::TS_BufferStream(rtl::TStream* source, int32_t bufferSize, int64_t sourcePosition)
+    : FSource(source), FSourcePos(sourcePosition), FBufferSize(bufferSize) {
   if (bufferSize < 1) throw rtl::EStreamError(rtl::Format("Invalid buffer size (%d)", bufferSize));
   FBuffer = std::make_unique<uint8_t[]>(static_cast<size_t>(bufferSize));
   FLimit = FBuffer.get() + bufferSize;
@@ -40,8 +43,18 @@ int64_t TS_BufferStream::BufferDelta() const {
   }
 }
 
+int64_t TS_BufferStream::SourcePosition() {
+  if (FSourcePos < 0) FSourcePos = FSource->Position();
+  return FSourcePos;
+}
+
+void TS_BufferStream::SourceAdvanced(int32_t n) {
+  if (FSourcePos >= 0) FSourcePos += std::max(n, 0);
+}
+
 bool TS_BufferStream::FillBuffer() {
   int32_t n = FSource->Read(FBuffer.get(), FBufferSize);
+  SourceAdvanced(n);
   FCursor = FBuffer.get();
   FLimit = FCursor + std::max(n, 0);
   FState = n > 0 ? stReading : stIdle;
@@ -51,7 +64,9 @@ bool TS_BufferStream::FillBuffer() {
 
 bool TS_BufferStream::FlushBuffer() {
   auto pending = static_cast<int32_t>(FCursor ? FCursor - FBuffer.get() : 0);
-  bool all = pending == 0 || FSource->Write(FBuffer.get(), pending) == pending;
+  int32_t written = pending == 0 ? 0 : FSource->Write(FBuffer.get(), pending);
+  SourceAdvanced(written);
+  bool all = written == pending;
   FCursor = FBuffer.get();
   FState = stIdle;
   DoBufferFlushed();
@@ -90,7 +105,8 @@ int32_t TS_BufferStream::Read(void* buffer, int32_t count) {
 
 int32_t TS_BufferStream::Write(const void* buffer, int32_t count) {
   if (FState != stWriting) {
-    if (FState == stReading) FSource->Seek(FSource->Position() + BufferDelta(), rtl::soBeginning);
+    if (FState == stReading)
+      FSourcePos = FSource->Seek(SourcePosition() + BufferDelta(), rtl::soBeginning);
     FCursor = FBuffer.get();
     FLimit = FBuffer.get() + FBufferSize;
     FState = stIdle;
@@ -121,7 +137,7 @@ int32_t TS_BufferStream::Write(const void* buffer, int32_t count) {
 }
 
 int64_t TS_BufferStream::Seek(int64_t offset, int origin) {
-  int64_t cur = FSource->Position() + BufferDelta();
+  int64_t cur = SourcePosition() + BufferDelta();
   int64_t target;
   switch (origin) {
     case rtl::soBeginning:
@@ -143,6 +159,7 @@ int64_t TS_BufferStream::Seek(int64_t offset, int origin) {
   if (target == cur) return cur;
   if (FState == stWriting && !FlushBuffer()) throw rtl::Exception("Seek error");
   int64_t reached = FSource->Seek(target, rtl::soBeginning);
+  FSourcePos = reached;
   FCursor = nullptr;
   FState = stIdle;
   return reached;
@@ -155,7 +172,7 @@ TLFNFileStream::TLFNFileStream(const std::string& fileName, uint16_t mode, bool 
 
 TLFNFileStream::TLFNFileStream(std::unique_ptr<rtl::TFileStream> file, uint16_t mode,
                                bool flushOnClose, int32_t bufferSize)
-    : TS_BufferStream(file.get(), bufferSize), FOwnedFile(std::move(file)) {
+    : TS_BufferStream(file.get(), bufferSize, 0), FOwnedFile(std::move(file)) {
   FlushOnClose = flushOnClose && (mode & 3) != 0;
 }
 
@@ -171,7 +188,7 @@ int64_t TLFNFileStream::Size() {
 void TLFNFileStream::SetSize(int64_t newSize) {
   // The file stream moves its position to the new size; put it back so that
   // the buffered bytes still belong where they were.
-  int64_t sourcePos = FOwnedFile->Position();
+  int64_t sourcePos = SourcePosition();
   FOwnedFile->SetSize(newSize);
   FOwnedFile->SetPosition(sourcePos);
 }

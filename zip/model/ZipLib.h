@@ -18,7 +18,10 @@ using TBufferEvent = std::function<void(TS_BufferStream* sender)>;
 
 // A read-or-write buffer in front of any stream. The logical position is the
 // source's position plus BufferDelta (unread bytes ahead of it while reading,
-// unwritten bytes behind it while writing).
+// unwritten bytes behind it while writing). The source's position is asked
+// once and then followed through this stream's own reads, writes and seeks,
+// so position queries cost no system call; the source must therefore be
+// moved only through this stream while it is attached.
 class TS_BufferStream : public rtl::TStream {
  public:
   // Raises rtl::EStreamError for a buffer size below 1, which could hold nothing.
@@ -56,10 +59,17 @@ class TS_BufferStream : public rtl::TStream {
   // asked, and detaches the source. A class that owns its source calls it
   // before the source goes.
   void Close();
+  // For a creator that knows where its source stands, which saves asking it.
+  TS_BufferStream(rtl::TStream* source, int32_t bufferSize, int64_t sourcePosition);
+  // The source's position, asked of the source only the first time.
+  int64_t SourcePosition();
 
  private:
   int64_t BufferDelta() const;
+  // Follows a move of the source by n bytes (a read or a write).
+  void SourceAdvanced(int32_t n);
   rtl::TStream* FSource;
+  int64_t FSourcePos = -1;  // -1: not known yet, or lost after a refused seek
   std::unique_ptr<uint8_t[]> FBuffer;
   uint8_t* FCursor = nullptr;  // nullptr: no position in the buffer
   uint8_t* FLimit;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "rtl/FileSystem.h"
 #include "tests/rtl/ScratchFolder.h"
 #include "zip/model/ZipLib.h"
@@ -37,6 +39,18 @@ class TCappedStream : public rtl::TMemoryStream {
     return rtl::TMemoryStream::Write(buffer, n);
   }
   int32_t Room = 0;
+};
+
+// A memory stream that counts how often it is asked for its position.
+class TPositionCountingStream : public rtl::TMemoryStream {
+ public:
+  int64_t Seek(int64_t offset, int origin) override {
+    if (offset == 0 && origin == rtl::soCurrent) ++PositionQueries;
+    return rtl::TMemoryStream::Seek(offset, origin);
+  }
+  // Without the position queries of the generic size, which moves and restores.
+  int64_t Size() override { return static_cast<int64_t>(Bytes().size()); }
+  int32_t PositionQueries = 0;
 };
 
 class BufferedFile : public testing::Test {
@@ -210,6 +224,9 @@ TEST(TS_BufferStream, AFailedFlushShowsAsAShortWrite) {
     // The next block holds "ef" and "gh": only "ef" fits, so this write is
     // not accepted, nor the bytes after it.
     EXPECT_EQ(s.Write("efghij", 6), 0);
+    // "ef" did reach the target, so the position is past it.
+    EXPECT_EQ(s.Position(), 6);
+    EXPECT_EQ(target.Position(), 6);
   }
   EXPECT_EQ(target.Bytes().size(), 6u);
 }
@@ -224,6 +241,35 @@ TEST(TS_BufferStream, AFailedFlushBeforeASeekRaises) {
   } catch (const rtl::Exception& e) {
     EXPECT_EQ(e.Message(), "Seek error");
   }
+}
+
+TEST(TS_BufferStream, FollowsTheSourcePositionWithoutAskingItAgain) {
+  TPositionCountingStream source;
+  source.WriteBuffer("0123456789abcdefghij", 20);
+  source.SetPosition(5);  // attached to a source that is not at its start
+  source.PositionQueries = 0;
+  TS_BufferStream s(&source, 4);
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+    int64_t position;
+  };
+  const Step steps[] = {
+      {"attached", [] {}, 5},
+      {"read across blocks", [&] { EXPECT_EQ(ReadString(s, 6), "56789a"); }, 11},
+      {"write after reading", [&] { s.WriteBuffer("XY", 2); }, 13},
+      {"seek back while writing", [&] { s.Seek(-3, rtl::soCurrent); }, 10},
+      {"read after the seek", [&] { EXPECT_EQ(ReadString(s, 3), "aXY"); }, 13},
+      {"write a full block and more", [&] { s.WriteBuffer("klmnopq", 7); }, 20},
+      {"seek from the end", [&] { s.Seek(2, rtl::soEnd); }, 18},
+      {"read to the end and past it", [&] { EXPECT_EQ(ReadString(s, 5), "pq"); }, 20},
+  };
+  for (const Step& step : steps) {
+    step.run();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(s.Position(), step.position) << step.what;
+  }
+  EXPECT_LE(source.PositionQueries, 1);
+  EXPECT_EQ(std::string(source.Bytes().begin(), source.Bytes().end()), "0123456789aXYklmnopq");
 }
 
 TEST(TS_BufferStream, WorksOverAMemoryStreamAndLeavesItAlive) {
