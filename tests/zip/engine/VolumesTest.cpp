@@ -149,8 +149,8 @@ class DiskSpanTest : public VolumesTest {
   // Puts disk n (1-based) in the drive.
   void Insert(int32_t n) {
     fs::create_directories(Drive());
-    fs::copy_file(Disks[static_cast<size_t>(n - 1)], Drive() / "set.zip",
-                  fs::copy_options::overwrite_existing);
+    Eject();  // the MinGW library will not copy over an existing file
+    fs::copy_file(Disks[static_cast<size_t>(n - 1)], Drive() / "set.zip");
   }
   void Eject() { fs::remove(Drive() / "set.zip"); }
   fs::path Drive() const { return Dir / "drive"; }

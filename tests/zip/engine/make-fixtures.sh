@@ -3,7 +3,7 @@
 # extraction of each as the reference output. Usage: make-fixtures.sh OUTDIR
 set -euo pipefail
 out="$1"
-stamp="$out/.done-v4"
+stamp="$out/.done-v5"
 [ -f "$stamp" ] && exit 0
 rm -rf "$out"
 mkdir -p "$out/src" "$out/archives" "$out/unzip"
@@ -40,14 +40,15 @@ for ((i = 1; i <= n; i++)); do
   cp "$out/split/set.z$(printf %02d "$i")" "$out/classic/set.$(printf %03d "$i")"
 done
 cp "$out/split/set.zip" "$out/classic/set.$(printf %03d $((n + 1)))"
-# Many entries with long names: the central directory is larger than a part
+# Many entries with long names (short enough for Windows paths below the test
+# folders): the central directory is larger than a part
 # and runs over two part boundaries (zip moves a header that would be cut to
 # the next part whole, so a cut header is hand-built in the tests).
 mkdir -p "$out/longnames/src"
 (
   cd "$out/longnames/src"
-  pad=$(printf 'n%.0s' $(seq 1 180))
-  for i in $(seq 1 600); do printf 'entry %d\n' "$i" > "$pad-$i.txt"; done
+  pad=$(printf 'n%.0s' $(seq 1 100))
+  for i in $(seq 1 800); do printf 'entry %d\n' "$i" > "$pad-$i.txt"; done
   find . -exec touch -h -d '2021-03-04 05:06:08' {} +
   zip -q -X -r -s 64k ../set.zip .
 )
