@@ -194,12 +194,13 @@ std::optional<TDataDescriptor> FindDataDescriptor(rtl::TStream& stream, int64_t 
   return SearchDescriptor(stream, dataStart, clear && header.EffectiveMethod() == 0, wideFirst);
 }
 
-int32_t DataDescriptorLengthAt(rtl::TStream& stream, int64_t pos, uint64_t compressedSize,
-                               bool wideFirst) {
+std::optional<int32_t> DataDescriptorLengthAt(rtl::TStream& stream, int64_t pos,
+                                              uint64_t compressedSize, bool wideFirst) {
   TScanWindow window(stream, pos);
   const auto d =
       MatchAt(window, pos, TExpected{compressedSize, std::nullopt, std::nullopt, wideFirst});
-  return d ? d->Length : DataDescriptorSize;
+  if (!d) return std::nullopt;
+  return d->Length;
 }
 
 }  // namespace zip

@@ -31,8 +31,8 @@ std::optional<TDataDescriptor> FindDataDescriptor(rtl::TStream& stream, int64_t 
                                                   const TZipHeaderInfo& header);
 
 // The length of the descriptor at pos, behind data whose compressed size is
-// known; 16 when none of the four forms agrees with that size.
-int32_t DataDescriptorLengthAt(rtl::TStream& stream, int64_t pos, uint64_t compressedSize,
-                               bool wideFirst);
+// known; none when no form agrees with that size.
+std::optional<int32_t> DataDescriptorLengthAt(rtl::TStream& stream, int64_t pos,
+                                              uint64_t compressedSize, bool wideFirst);
 
 }  // namespace zip

@@ -483,26 +483,32 @@ bool TZipExtractor::FindLocalHeader(rtl::TStream& s, int64_t& pos) {
 
 // Steps over the entry's data and data descriptor. A streamed entry whose
 // local header holds no sizes takes them from its descriptor; when none is
-// found the entry is marked and the scan goes on at the next local header.
+// found the entry is marked. Where the descriptor is missing the scan goes on
+// at the next local header.
 void TZipExtractor::SkipEntryData(rtl::TStream& s, TZipHeaderInfo& h) {
   const int64_t dataStart = s.Position() + h.LocalExtraLength;
   const int64_t dataEnd = dataStart + static_cast<int64_t>(h.CompressedSize());
+  int64_t resumeFrom = dataEnd;
   if (!h.HasDataDescriptor()) {
     s.Seek(dataEnd, rtl::soBeginning);
-  } else if (h.CompressedSize() != 0) {
+    return;
+  }
+  if (h.CompressedSize() != 0) {
     const bool wide = h.Zip64Values != nullptr;
-    s.Seek(dataEnd + DataDescriptorLengthAt(s, dataEnd, h.CompressedSize(), wide),
-           rtl::soBeginning);
+    if (const auto length = DataDescriptorLengthAt(s, dataEnd, h.CompressedSize(), wide)) {
+      s.Seek(dataEnd + *length, rtl::soBeginning);
+      return;
+    }
   } else if (const auto d = FindDataDescriptor(s, dataStart, h)) {
     h.Crc32 = d->Crc32;
     h.SetCompressedSize(d->CompressedSize);
     h.SetUncompressedSize(d->UncompressedSize);
     s.Seek(dataStart + static_cast<int64_t>(d->CompressedSize) + d->Length, rtl::soBeginning);
+    return;
   } else {
     UnknownDataEnds.insert(h.LocalHeaderOffset());
-    int64_t next = dataStart;
-    s.Seek(FindLocalHeader(s, next) ? next : s.Size(), rtl::soBeginning);
   }
+  s.Seek(FindLocalHeader(s, resumeFrom) ? resumeFrom : s.Size(), rtl::soBeginning);
 }
 
 void TZipExtractor::ApplySortMode(TZipSortMode mode) {

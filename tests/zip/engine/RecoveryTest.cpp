@@ -199,6 +199,18 @@ TEST_F(HandBuiltRecoveryTest, EntryWithoutFindableEndFailsAndLeavesNoFile) {
   }
 }
 
+TEST_F(HandBuiltRecoveryTest, MissingDescriptorBehindKnownSizesLosesNoLaterEntry) {
+  const fs::path archive = Write(StreamedZip({{"first.txt", "first", 0, true, TDescriptor::Missing},
+                                              {"second.txt", "second", 8, true},
+                                              {"third.txt", "third", 0, false}}));
+  TZipExtractor z;
+  const TRun run = ExtractRepaired(z, archive, Dir / "out");
+  EXPECT_EQ(run.Extracted, 3);
+  const std::map<std::string, std::string> expected{
+      {"first.txt", "first"}, {"second.txt", "second"}, {"third.txt", "third"}};
+  EXPECT_EQ(TreeOf(Dir / "out"), expected);
+}
+
 TEST_F(HandBuiltRecoveryTest, ArchiveCutInsideTheLastEntrysDataFailsThatEntryOnly) {
   std::string bytes =
       StreamedZip({{"first.txt", "first", 0}, {"cut.txt", std::string(4000, 'c'), 0}});
