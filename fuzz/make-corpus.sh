@@ -5,6 +5,8 @@
 # Usage: make-corpus.sh OUTDIR
 set -euo pipefail
 out=${1:?usage: make-corpus.sh OUTDIR}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)  # the packing below runs in another folder
 here=$(cd "$(dirname "$0")" && pwd)
 testdata=$(cd "$here/../../shared/testdata" 2>/dev/null && pwd || true)
 work=$(mktemp -d)
