@@ -38,10 +38,6 @@ constexpr uint16_t FlagUtf8Name = 0x0800;
 // Compression method that marks an AES entry; the real one is in the AES block.
 constexpr uint16_t MethodAes = 99;
 
-// A data descriptor is never decoded, only stepped over: signature, CRC-32,
-// compressed and uncompressed size, 4 bytes each.
-constexpr int32_t DataDescriptorSize = 16;
-
 inline uint16_t GetLE16(const uint8_t* p) {
   return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
