@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "rtl/CodePages.h"
 #include "rtl/DateTime.h"
@@ -272,7 +273,32 @@ bool ReadCharSet(std::string_view pattern, size_t at, TCharSet& set, size_t& end
 
 }  // namespace
 
-bool MatchPattern(std::string_view pattern, std::string_view name) {
+namespace {
+
+// Rests of the pattern already tried against rests of the name without a
+// match, keyed by their lengths (both are suffixes of the texts of one
+// IsMatch call). A star retries the rest of the pattern at every position of
+// the name; without this record several stars make that exponential.
+class TMatchMemo {
+ public:
+  bool KnownToFail(std::string_view pattern, std::string_view name) const {
+    return FFailed.count(Key(pattern, name)) != 0;
+  }
+  void RecordFailure(std::string_view pattern, std::string_view name) {
+    FFailed.insert(Key(pattern, name));
+  }
+
+ private:
+  static uint64_t Key(std::string_view pattern, std::string_view name) {
+    return (static_cast<uint64_t>(pattern.size()) << 32) | name.size();
+  }
+  std::unordered_set<uint64_t> FFailed;
+};
+
+bool MatchStar(std::string_view rest, std::string_view name, const TCharSet* starSet,
+               TMatchMemo& memo);
+
+bool MatchPattern(std::string_view pattern, std::string_view name, TMatchMemo& memo) {
   if (pattern == "*") return true;
   size_t p = 0, n = 0;
   while (p < pattern.size()) {
@@ -287,9 +313,9 @@ bool MatchPattern(std::string_view pattern, std::string_view name) {
         TCharSet set;
         size_t end;
         if (!ReadCharSet(pattern, p + 1, set, end)) return false;
-        return MatchStar(pattern.substr(end), name.substr(n), &set);
+        return MatchStar(pattern.substr(end), name.substr(n), &set, memo);
       }
-      return MatchStar(pattern.substr(p), name.substr(n), nullptr);
+      return MatchStar(pattern.substr(p), name.substr(n), nullptr, memo);
     }
     if (c == '<') {
       TCharSet set;
@@ -306,7 +332,8 @@ bool MatchPattern(std::string_view pattern, std::string_view name) {
   return n >= name.size();
 }
 
-bool MatchStar(std::string_view rest, std::string_view name, const TCharSet* starSet) {
+bool MatchStar(std::string_view rest, std::string_view name, const TCharSet* starSet,
+               TMatchMemo& memo) {
   size_t i = 0, j = 0;
   // Stars and question marks right after the star; each '?' takes one
   // character, untested against the set. When they use up the name and the
@@ -318,12 +345,28 @@ bool MatchStar(std::string_view rest, std::string_view name, const TCharSet* sta
   if (j >= name.size() && i < rest.size()) return false;
   if (!rest.empty() && i >= rest.size()) return true;
   for (; j < name.size(); ++j) {
-    if (!rest.empty() && (rest[i] == name[j] || rest[i] == '<') &&
-        MatchPattern(rest.substr(i), name.substr(j)))
-      return true;
+    if (!rest.empty() && (rest[i] == name[j] || rest[i] == '<')) {
+      const std::string_view restPattern = rest.substr(i), restName = name.substr(j);
+      if (!memo.KnownToFail(restPattern, restName)) {
+        if (MatchPattern(restPattern, restName, memo)) return true;
+        memo.RecordFailure(restPattern, restName);
+      }
+    }
     if (starSet != nullptr && !starSet->Holds(name[j])) return false;
   }
   return rest.empty();
+}
+
+}  // namespace
+
+bool MatchPattern(std::string_view pattern, std::string_view name) {
+  TMatchMemo memo;
+  return MatchPattern(pattern, name, memo);
+}
+
+bool MatchStar(std::string_view rest, std::string_view name, const TCharSet* starSet) {
+  TMatchMemo memo;
+  return MatchStar(rest, name, starSet, memo);
 }
 
 bool IsMatch(const std::string& pattern, const std::string& name) {

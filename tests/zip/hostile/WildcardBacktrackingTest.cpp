@@ -8,12 +8,10 @@
 
 namespace {
 
-// Disabled: IsMatch backtracks over every split, so the time grows
-// exponentially with the stars. Found by the wildcard fuzz target with a
-// 236-byte input (pattern "*c*d***b**b*d***b**b****b**d**R**b*d***b****b"
-// against a name of 190 bytes); this is the same shape, smaller. Enable once
-// the match remembers the (pattern, name) positions already tried.
-TEST(WildcardBacktracking, DISABLED_ManyStarsAnswerPromptly) {
+// The shape of a fuzzer finding (pattern "*c*d***b**b*d***b**b****b**d**R**b*d***b****b"
+// against a 190-byte name), smaller: without remembering the rests already
+// tried, the time grows exponentially with the stars.
+TEST(WildcardBacktracking, ManyStarsAnswerPromptly) {
   const std::string pattern = "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b";
   for (const auto& [name, matches] :
        {std::pair{std::string(80, 'a'), false}, std::pair{std::string(80, 'a') + "b", true}}) {
