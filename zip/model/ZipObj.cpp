@@ -308,31 +308,27 @@ uint32_t TZipHeaderInfo::DiskStart() const {
   return DiskStart16 == Zip64Marker16 && Zip64Values ? Zip64Values->DiskStart : DiskStart16;
 }
 
-void TZipHeaderInfo::SetCompressedSize(uint64_t value) {
+// A value that does not fit 32 bits moves to the ZIP64 companion and leaves
+// the marker in the 32-bit field.
+void TZipHeaderInfo::SetWideValue(uint32_t& narrow, uint64_t TZip64Values::*wide, uint64_t value) {
   if (value >= Zip64Marker32) {
-    EnsureZip64Values().CompressedSize = value;
-    CompressedSize32 = Zip64Marker32;
+    EnsureZip64Values().*wide = value;
+    narrow = Zip64Marker32;
   } else {
-    CompressedSize32 = static_cast<uint32_t>(value);
+    narrow = static_cast<uint32_t>(value);
   }
+}
+
+void TZipHeaderInfo::SetCompressedSize(uint64_t value) {
+  SetWideValue(CompressedSize32, &TZip64Values::CompressedSize, value);
 }
 
 void TZipHeaderInfo::SetUncompressedSize(uint64_t value) {
-  if (value >= Zip64Marker32) {
-    EnsureZip64Values().UncompressedSize = value;
-    UncompressedSize32 = Zip64Marker32;
-  } else {
-    UncompressedSize32 = static_cast<uint32_t>(value);
-  }
+  SetWideValue(UncompressedSize32, &TZip64Values::UncompressedSize, value);
 }
 
 void TZipHeaderInfo::SetLocalHeaderOffset(uint64_t value) {
-  if (value >= Zip64Marker32) {
-    EnsureZip64Values().LocalHeaderOffset = value;
-    LocalHeaderOffset32 = Zip64Marker32;
-  } else {
-    LocalHeaderOffset32 = static_cast<uint32_t>(value);
-  }
+  SetWideValue(LocalHeaderOffset32, &TZip64Values::LocalHeaderOffset, value);
 }
 
 bool TZipHeaderInfo::IsEncrypted() const {

@@ -92,6 +92,7 @@ class TZipHeaderInfo : public rtl::TPersistent {
  private:
   void SetPath(const std::string& path);
   TZip64Values& EnsureZip64Values();
+  void SetWideValue(uint32_t& narrow, uint64_t TZip64Values::*wide, uint64_t value);
   TAesExtraBlock& EnsureAesBlock();
 
   std::string FFileName;
