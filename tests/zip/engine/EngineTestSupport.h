@@ -36,6 +36,7 @@ struct TTestEntry {
   std::optional<uint32_t> Crc;    // default: the data's CRC-32
   std::optional<uint32_t> USize;  // default: the data's length
   uint32_t ExternalAttributes = 0x20;
+  std::string Extra;  // extra field, the same in the local and the central header
 };
 
 // A folder entry with the folder attribute.
@@ -103,8 +104,8 @@ inline TBuiltZip BuildZip(const std::vector<TTestEntry>& entries, const std::str
     Put32(b, static_cast<uint32_t>(packed.size()));
     Put32(b, usize);
     Put16(b, static_cast<uint32_t>(e.Name.size()));
-    Put16(b, 0);
-    b += e.Name + packed;
+    Put16(b, static_cast<uint32_t>(e.Extra.size()));
+    b += e.Name + e.Extra + packed;
 
     z.CentralOffsets.push_back(central.size());
     Put32(central, 0x02014B50);
@@ -117,13 +118,13 @@ inline TBuiltZip BuildZip(const std::vector<TTestEntry>& entries, const std::str
     Put32(central, static_cast<uint32_t>(packed.size()));
     Put32(central, usize);
     Put16(central, static_cast<uint32_t>(e.Name.size()));
-    Put16(central, 0);
+    Put16(central, static_cast<uint32_t>(e.Extra.size()));
     Put16(central, 0);
     Put16(central, 0);
     Put16(central, 0);
     Put32(central, e.ExternalAttributes);
     Put32(central, static_cast<uint32_t>(offset));
-    central += e.Name;
+    central += e.Name + e.Extra;
   }
   z.CentralStart = z.Bytes.size();
   for (size_t& o : z.CentralOffsets) o += z.CentralStart;
