@@ -150,6 +150,10 @@ class TZipExtractor : public rtl::TPersistent {
   std::string ArchiveComment();
   // The entry at index of the sorted view (EListError when out of range).
   const TZipHeaderInfo& Entry(int32_t index) const;
+  // The folder an entry is extracted into under the current settings (empty
+  // or ending in a backslash); lets a front end say where a re-rooted entry
+  // went.
+  std::string EntryFolder(const TZipHeaderInfo& entry) const;
 
   // Extraction run; the number of entries extracted.
   int32_t Extract();
@@ -191,7 +195,6 @@ class TZipExtractor : public rtl::TPersistent {
   int32_t ExtractionRun();
   void SelectEntries();
   void ExtractEntry(int32_t index);
-  std::string EntryFolder(const TZipHeaderInfo& entry) const;
   void StripRelativePath(std::string& dir) const;
   bool DecideOverwrite(int32_t index, std::string& fname);
   bool CreateOutputFile(const std::string& fname);
