@@ -6,16 +6,6 @@
 
 namespace zip {
 
-TAesFieldResult ReadAesExtraField(const uint8_t* data, size_t size, TAesExtraField& field) {
-  if (size < 7) return afRefused;
-  field.VendorVersion = GetLE16(data);
-  field.VendorId = GetLE16(data + 2);
-  field.Strength = data[4];
-  field.ActualMethod = GetLE16(data + 5);
-  if (field.Strength == 0) return afNotAes;
-  return AesStrengthSupported(field.Strength) ? afAes : afRefused;
-}
-
 TAesContext::~TAesContext() {
   Clear();
 }

@@ -18,11 +18,8 @@ constexpr size_t AesVerifierLength = 2;
 constexpr size_t AesAuthCodeLength = 10;
 constexpr uint32_t AesIterations = 1000;
 
-// Strengths 1, 2 and 3 are AES-128, -192 and -256; the lengths below are 0
-// for any other value, which no entry can be decrypted with.
-constexpr bool AesStrengthSupported(uint8_t strength) {
-  return strength >= 1 && strength <= 3;
-}
+// The lengths below are 0 for a strength outside AesStrengthSupported, which
+// no entry can be decrypted with.
 constexpr size_t AesKeyLength(uint8_t strength) {
   return AesStrengthSupported(strength) ? 8u * strength + 8 : 0;
 }
@@ -37,24 +34,6 @@ constexpr size_t AesHeaderLength(uint8_t strength) {
 constexpr size_t AesOverhead(uint8_t strength) {
   return AesStrengthSupported(strength) ? AesHeaderLength(strength) + AesAuthCodeLength : 0;
 }
-
-// Data part of the AES extra field (AesExtraId, after its id and size).
-struct TAesExtraField {
-  uint16_t VendorVersion = 1;  // 1 = AE-1, 2 = AE-2; not interpreted
-  uint16_t VendorId = 0x4541;  // "AE"; not compared
-  uint8_t Strength = 0;
-  uint16_t ActualMethod = 0;  // compression method of the data before encryption
-};
-
-enum TAesFieldResult : uint8_t {
-  afAes,      // strength 1 to 3: an AES entry
-  afNotAes,   // strength 0: the entry is not treated as AES
-  afRefused,  // fewer than 7 bytes, or a strength above 3: not decryptable
-};
-
-// Reads the field's data; the engine skips a refused entry as it does one
-// with a wrong password. field is filled whenever 7 bytes are there.
-TAesFieldResult ReadAesExtraField(const uint8_t* data, size_t size, TAesExtraField& field);
 
 enum TAesResult : uint8_t { arSuccess, arPasswordTooLong, arBadStrength };
 

@@ -55,7 +55,7 @@ void TZipExtractor::FlushOutput() {
 }
 
 void TZipExtractor::DecryptBlock(uint8_t* buffer, int32_t count) {
-  if (WorkingEntry.AesBlock)
+  if (WorkingEntry.IsAesEntry())
     AesDecrypt(Aes, buffer, static_cast<size_t>(count));
   else
     Keys.DecryptBlock(buffer, static_cast<size_t>(count));

@@ -27,11 +27,11 @@ bool StartsCentralHeader(const uint8_t* raw, int32_t count) {
   return std::memcmp(raw, sig, static_cast<size_t>(std::min(count, 4))) == 0;
 }
 
-// AES key strength codes the cipher knows; any other strength byte gives 0,
-// so such an entry fails its password check instead of reaching key
-// derivation with a key size no cipher has.
+// The strength table: 1, 2 and 3 map to themselves, any other byte to 0,
+// which leaves an AES entry undecipherable (see IsAesEntry) rather than
+// handing key derivation a key size no cipher has.
 uint8_t AesStrengthOf(uint8_t strengthByte) {
-  return strengthByte <= 3 ? strengthByte : 0;
+  return AesStrengthSupported(strengthByte) ? strengthByte : 0;
 }
 
 }  // namespace

@@ -78,6 +78,11 @@ class TZipHeaderInfo : public rtl::TPersistent {
   void SetLocalHeaderOffset(uint64_t value);
 
   bool IsEncrypted() const;
+  // An encrypted entry that carries an AES block (every method-99 entry gets
+  // one) is an AES entry. It can be deciphered only when AesStrength is 1 to
+  // 3; at 0 (a strength byte of 0 or above 3, or a block too short to read)
+  // it is refused as not decryptable. On a plain entry the block is ignored.
+  bool IsAesEntry() const { return IsEncrypted() && AesBlock; }
   uint16_t EffectiveMethod() const;
   bool HasDataDescriptor() const { return (GeneralFlags & FlagDataDescriptor) != 0; }
   bool HasComment() const { return CommentLength > 0; }

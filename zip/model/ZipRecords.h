@@ -158,6 +158,12 @@ struct TZip64Values {
   uint32_t DiskStart = 0;
 };
 
+// AES strength codes a key can be derived for: 1, 2 and 3 (AES-128, -192
+// and -256). No other value names a key size.
+constexpr bool AesStrengthSupported(uint8_t strength) {
+  return strength >= 1 && strength <= 3;
+}
+
 // The AES extra block, kept whole (header id and size included).
 struct TAesExtraBlock {
   static constexpr int32_t Size = 11;

@@ -23,11 +23,14 @@ class ZipAesPaths : public testing::CryptoPathTest {
 };
 TAVIX_BOTH_PATHS(ZipAesPaths);
 
-TAesExtraField AesFieldOf(const TArchiveEntry& e) {
+TAesExtraBlock AesFieldOf(const TArchiveEntry& e) {
   size_t size = 0;
   const uint8_t* data = e.FindExtra(AesExtraId, size);
-  TAesExtraField field;
-  EXPECT_TRUE(data && ReadAesExtraField(data, size, field) == afAes) << e.Name;
+  const bool whole = data && size >= TAesExtraBlock::Size - 4;
+  EXPECT_TRUE(whole) << e.Name;
+  if (!whole) return {};
+  const TAesExtraBlock field = TAesExtraBlock::Decode(data - 4);  // from the block's id
+  EXPECT_TRUE(AesStrengthSupported(field.Strength)) << e.Name;
   return field;
 }
 
@@ -40,7 +43,7 @@ struct TDecrypted {
 // The engine's course through one AES entry: the header check, the data in
 // pieces of `piece` bytes through AesDecrypt, then the code behind the data.
 TDecrypted Decrypt(const TArchiveEntry& e, std::string_view password, size_t piece = 32768) {
-  const TAesExtraField field = AesFieldOf(e);
+  const TAesExtraBlock field = AesFieldOf(e);
   TDecrypted result;
   TAesContext context;
   result.PasswordAccepted = CheckAesHeader(context, field.Strength, password, e.Data.data());
@@ -65,7 +68,7 @@ TEST_P(ZipAesPaths, DecryptsEntriesMadeBy7z) {
       const auto entries = ReadArchiveEntries(ReadWholeFile(ArchivePath(name)));
       ASSERT_EQ(entries.size(), 1u);
       ASSERT_EQ(entries[0].Method, MethodAes);
-      const TAesExtraField field = AesFieldOf(entries[0]);
+      const TAesExtraBlock field = AesFieldOf(entries[0]);
       EXPECT_EQ(field.Strength, strength);
       EXPECT_EQ(field.ActualMethod, kind[0] == 's' ? 0 : 8);
       const TDecrypted d = Decrypt(entries[0], TAVIX_CRYPTO_PASSWORD);
@@ -184,27 +187,6 @@ TEST(ZipAes, InitLimitsAndSizes) {
     EXPECT_EQ(AesSaltLength(s.Strength), s.Salt);
     EXPECT_EQ(AesHeaderLength(s.Strength), s.Header);
     EXPECT_EQ(AesOverhead(s.Strength), s.Overhead);
-  }
-}
-
-TEST(ZipAes, ExtraFieldShortOrOfUnknownStrengthIsRefused) {
-  uint8_t data[] = {0x02, 0x00, 'A', 'E', 0x03, 0x08, 0x00};
-  TAesExtraField field;
-  for (size_t size = 0; size < sizeof data; ++size)
-    EXPECT_EQ(ReadAesExtraField(data, size, field), afRefused) << size;
-  ASSERT_EQ(ReadAesExtraField(data, sizeof data, field), afAes);
-  EXPECT_EQ(field.VendorVersion, 2);
-  EXPECT_EQ(field.VendorId, 0x4541);
-  EXPECT_EQ(field.Strength, 3);
-  EXPECT_EQ(field.ActualMethod, 8);
-
-  const struct {
-    uint8_t Strength;
-    TAesFieldResult Result;
-  } strengths[] = {{0, afNotAes}, {1, afAes}, {2, afAes}, {4, afRefused}, {255, afRefused}};
-  for (const auto& c : strengths) {
-    data[4] = c.Strength;
-    EXPECT_EQ(ReadAesExtraField(data, sizeof data, field), c.Result) << int(c.Strength);
   }
 }
 

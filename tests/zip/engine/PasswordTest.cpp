@@ -241,6 +241,20 @@ TEST_F(AesEntryTest, AWrongCodeOrAWrongStoredCrcFailsTheEntry) {
   }
 }
 
+// The AES block describes the encryption of an encrypted entry; on a plain
+// entry it is a stray field that changes nothing.
+TEST_F(AesEntryTest, AnAesBlockOnAPlainEntryIsIgnored) {
+  const std::string plain = SampleText(3000);
+  TTestEntry entry("plain.txt", plain, 8);
+  entry.Extra = AesEntry({"", 2, 3, 8, ""}).Extra;
+  TZipExtractor z;
+  Open(z, {entry, AesEntry({"aes.txt", 1, 1, 0, plain})});
+  EXPECT_EQ(z.Extract(), 2);
+  EXPECT_EQ(ReadFile(Dir / "out" / "plain.txt"), plain);
+  EXPECT_EQ(ReadFile(Dir / "out" / "aes.txt"), plain);
+  EXPECT_EQ(BadCrcs, 0);
+}
+
 #ifndef _WIN32
 // 7-Zip reads the AE-1 entries built here and, like the engine, refuses one
 // whose stored CRC is wrong although its code is right.

@@ -193,6 +193,8 @@ TEST(UnicodePathBlock, UnusableBlocksLeaveTheHeaderName) {
   }
 }
 
+// Every method-99 entry is an AES entry; strength 0 marks the ones that
+// cannot be deciphered.
 TEST(AesBlock, Method99TakesTheActualMethodAndStrength) {
   struct Case {
     const char* Label;
@@ -202,9 +204,13 @@ TEST(AesBlock, Method99TakesTheActualMethodAndStrength) {
   };
   const Case cases[] = {
       {"AES-256 deflated", AesBlockBytes(3, 8), 8, 3},
+      {"AES-192 deflated", AesBlockBytes(2, 8), 8, 2},
       {"AES-128 stored", AesBlockBytes(1, 0), 0, 1},
       {"no block: defaults", {}, 0, 0},
+      {"strength byte 0", AesBlockBytes(0, 8), 8, 0},
       {"strength outside the table", AesBlockBytes(7, 8), 8, 0},
+      {"strength 4", AesBlockBytes(4, 8), 8, 0},
+      {"strength 255", AesBlockBytes(255, 8), 8, 0},
       {"block shorter than 7 bytes is ignored", ExtraBlock(0x9901, {2, 0, 0x41, 0x45, 3}), 0, 0},
   };
   for (const Case& k : cases) {
@@ -219,6 +225,24 @@ TEST(AesBlock, Method99TakesTheActualMethodAndStrength) {
     EXPECT_EQ(r.Header.AesStrength, k.Strength) << k.Label;
     EXPECT_TRUE(r.Header.IsEncrypted()) << k.Label;
     ASSERT_TRUE(r.Header.AesBlock) << k.Label;
+    EXPECT_TRUE(r.Header.IsAesEntry()) << k.Label;
+  }
+}
+
+// An AES block on an entry of another method: ignored on a plain entry; on
+// a traditionally encrypted one it makes an AES entry without a strength,
+// which is refused rather than deciphered with the wrong cipher.
+TEST(AesBlock, OnAnEntryOfAnotherMethod) {
+  for (const uint16_t flags : {0x0000, 0x0001}) {
+    CentralHeader c;
+    c.Method = 8;
+    c.Flags = flags;
+    c.Extra = AesBlockBytes(3, 8);
+    CentralRead r(c);
+    ASSERT_TRUE(r.Ok) << flags;
+    EXPECT_EQ(r.Header.EffectiveMethod(), 8) << flags;
+    EXPECT_EQ(r.Header.AesStrength, 0) << flags;
+    EXPECT_EQ(r.Header.IsAesEntry(), flags != 0) << flags;
   }
 }
 
