@@ -164,9 +164,56 @@ std::string LastClassicPart(const std::string& given) {
   return last.empty() ? given : (path.parent_path() / last.filename()).string();
 }
 
-std::string EntryPath(const zip::TZipHeaderInfo& e) {
-  return ShownPath(e.DirName() + e.FileName());
+// Names come from the archive: control characters are shown escaped, so that
+// no name can break the one line per problem or drive the terminal.
+std::string Printable(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
+
+std::string EntryPath(const zip::TZipHeaderInfo& e) {
+  return Printable(ShownPath(e.DirName() + e.FileName()));
+}
+
+// A stored path (backslash separators) that tries to leave the destination
+// or to name something other than a file in it: rooted or UNC, a ':' anywhere
+// (a drive, or an NTFS stream), or a component Windows folds onto "..".
+// The engine keeps such entries inside the destination; the user is told.
+bool IsUnsafePath(const std::string& stored) {
+  if (!stored.empty() && stored[0] == '\\') return true;
+  if (stored.find(':') != std::string::npos) return true;
+  size_t start = 0;
+  while (start <= stored.size()) {
+    size_t end = stored.find('\\', start);
+    if (end == std::string::npos) end = stored.size();
+    const std::string part = stored.substr(start, end - start);
+    if (part.find_first_not_of(". ") == std::string::npos &&
+        std::count(part.begin(), part.end(), '.') >= 2)
+      return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// A rebuilt directory keeps a streamed entry whose data descriptor was never
+// found with the empty sizes of its local header; every other streamed entry
+// of a rebuilt directory took its sizes from its descriptor, and only an empty
+// stored one can have a compressed size of 0, which never fails.
+bool DataEndNotFound(const zip::TZipExtractor& engine, const zip::TZipHeaderInfo& e) {
+  return engine.ArchiveRepaired && e.HasDataDescriptor() && e.CompressedSize() == 0;
+}
+
+const char* const DataEndNotFoundText = "damaged archive: the end of its data was not found";
 
 int List(const TOptions& o, std::ostream& out) {
   zip::TZipExtractor engine;
@@ -194,10 +241,36 @@ int Extract(const TOptions& o, std::ostream& err, bool interactive) {
   int failures = 0;
   int32_t selected = 0;
   bool unknownMethod = false;
-  auto report = [&](const std::string& path, const std::string& what) {
+  int32_t unsafeEntry = -1;    // the running entry, when its stored path is unsafe
+  int32_t foldersChecked = 0;  // entries before this index were checked as folders
+  auto report = [&](int32_t index, const std::string& what) {
     bar.Finish();
-    err << "zipextract: " << path << ": " << what << '\n';
+    err << "zipextract: " << EntryPath(engine.Entry(index))
+        << (index == unsafeEntry ? ": unsafe path; " : ": ") << what << '\n';
     ++failures;
+  };
+  // Where the engine put a re-rooted entry, relative to the destination.
+  auto placed = [&](const std::string& path) {
+    const std::string prefix = engine.DestDir().empty() ? "" : engine.DestDir() + '\\';
+    const bool inside = path.compare(0, prefix.size(), prefix) == 0;
+    const std::string shown = Printable(ShownPath(inside ? path.substr(prefix.size()) : path));
+    return shown.empty() ? std::string("skipped") : "extracted inside the destination as " + shown;
+  };
+  // Folder entries raise no event: each is looked at when the run has passed it.
+  auto reportFoldersBefore = [&](int32_t end) {
+    for (; foldersChecked < end; ++foldersChecked) {
+      const zip::TZipHeaderInfo& e = engine.Entry(foldersChecked);
+      if (!e.FileName().empty() || !(engine.DoAll || e.Matched)) continue;
+      if (e.DirName().empty()) {
+        // A name that decodes to nothing leaves an entry that nothing is made of.
+        bar.Finish();
+        err << "zipextract: entry " << foldersChecked + 1 << ": empty name; skipped\n";
+        ++failures;
+      } else if (IsUnsafePath(e.DirName())) {
+        unsafeEntry = foldersChecked;
+        report(foldersChecked, placed(engine.EntryFolder(e)));
+      }
+    }
   };
 
   engine.DoProcessMessages = false;
@@ -216,37 +289,53 @@ int Extract(const TOptions& o, std::ostream& err, bool interactive) {
   engine.OnStartUnZipInfo = [&](zip::TObject*, int32_t numFiles, int64_t, bool&) {
     selected = numFiles;
   };
-  engine.OnStartUnZip = [&](zip::TObject*, int32_t, std::string&, bool&) { unknownMethod = false; };
+  engine.OnStartUnZip = [&](zip::TObject* sender, int32_t index, std::string&, bool&) {
+    reportFoldersBefore(index);
+    foldersChecked = std::max(foldersChecked, index + 1);
+    unknownMethod = false;
+    const zip::TZipHeaderInfo& e = sender->Entry(index);
+    unsafeEntry = IsUnsafePath(e.DirName() + e.FileName()) ? index : -1;
+  };
+  engine.OnEndUnZip = [&](zip::TObject*, int32_t index, const std::string& fname) {
+    if (index == unsafeEntry) report(index, placed(fname));
+  };
   engine.OnTotalPercentDone = [&](zip::TObject*, int32_t percent) { bar.Show(percent); };
   engine.OnSkippingFile = [&](zip::TObject* sender, zip::TSkipReason reason, const std::string&,
                               int32_t index, bool&) {
-    const std::string path = EntryPath(sender->Entry(index));
     switch (reason) {
       case zip::srBadPassword:
-        report(path, o.HavePassword || interactive ? "skipped: wrong password"
-                                                   : "skipped: encrypted, no password given");
+        if (DataEndNotFound(*sender, sender->Entry(index)))
+          report(index, DataEndNotFoundText);
+        else
+          report(index, o.HavePassword || interactive ? "skipped: wrong password"
+                                                      : "skipped: encrypted, no password given");
         break;
       case zip::srNoOverwrite:
-        report(path, "skipped: file exists");
+        report(index, "skipped: file exists");
         break;
       case zip::srCreateError:
-        report(path, "skipped: cannot create the output file");
+        report(index, "skipped: cannot create the output file");
         break;
       default:
-        report(path, "skipped");
+        report(index, "skipped");
         break;
     }
   };
   engine.OnBadCRC = [&](zip::TObject* sender, int32_t calc, int32_t stored, int32_t index) {
     const zip::TZipHeaderInfo& e = sender->Entry(index);
     char what[96];
-    if (unknownMethod)
+    if (DataEndNotFound(*sender, e))
+      std::snprintf(what, sizeof what, "%s", DataEndNotFoundText);
+    else if (unknownMethod)
       std::snprintf(what, sizeof what, "unsupported compression method %u",
                     static_cast<unsigned>(e.EffectiveMethod()));
+    else if (calc == stored)  // then the size is what failed
+      std::snprintf(what, sizeof what, "damaged data (not the declared size of %" PRIu64 " bytes)",
+                    e.UncompressedSize());
     else
       std::snprintf(what, sizeof what, "damaged data (CRC %08" PRIx32 ", expected %08" PRIx32 ")",
                     static_cast<uint32_t>(calc), static_cast<uint32_t>(stored));
-    report(EntryPath(e), what);
+    report(index, what);
   };
   engine.OnBadPassword = [&](zip::TObject* sender, int32_t index, std::string& newPassword) {
     if (!interactive) return;
@@ -273,6 +362,7 @@ int Extract(const TOptions& o, std::ostream& err, bool interactive) {
   };
 
   engine.Extract();
+  reportFoldersBefore(engine.EntryCount());
   bar.Finish();
   if (!o.Patterns.empty() && selected == 0) {
     err << "zipextract: " << o.Archive << ": no entry matches the patterns\n";
@@ -294,7 +384,7 @@ int RunZipExtract(const std::vector<std::string>& args, std::ostream& out, std::
   try {
     return options.Command == "list" ? List(options, out) : Extract(options, err, interactive);
   } catch (const std::exception& e) {
-    err << "zipextract: " << options.Archive << ": " << e.what() << '\n';
+    err << "zipextract: " << options.Archive << ": " << Printable(e.what()) << '\n';
     return exFatal;
   }
 }

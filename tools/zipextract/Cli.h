@@ -5,8 +5,10 @@
 // A split set is extracted from its last part (base.zip); with --classic
 // from any of its parts base.001, base.002, ...
 // Exit status: 0 every selected entry extracted and checked; 1 some entry
-// skipped or failed; 2 the archive could not be read or the run ended early;
-// 3 bad command line.
+// skipped or failed, or stored under a path that tries to leave the
+// destination (it is kept inside, and named with where it went); 2 the
+// archive could not be read or the run ended early; 3 bad command line.
+// One line on stderr per entry concerned and per fatal error.
 #pragma once
 
 #include <ostream>

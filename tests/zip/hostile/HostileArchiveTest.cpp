@@ -1,13 +1,10 @@
-// Hostile archives through the engine and through zipextract: each ends with
-// a stated outcome (exception, events, files on disk) and nothing is ever
-// written outside the destination.
+// Hostile archives through the engine: each ends with a stated outcome
+// (exception, events, files on disk) and nothing is ever written outside the
+// destination. zipextract's line for each is tested with the tool.
 #include <gtest/gtest.h>
-
-#include <sstream>
 
 #include "HostileArchives.h"
 #include "tests/zip/engine/EngineTestSupport.h"
-#include "tools/zipextract/Cli.h"
 #include "zip/engine/ZipExtractor.h"
 
 namespace {
@@ -75,19 +72,6 @@ class HostileTest : public TScratchTest {
       if (p != Archive().filename().generic_string()) o.Paths.push_back(p);
     return o;
   }
-
-  // zipextract's verdict: exit code and error lines.
-  std::pair<int, std::vector<std::string>> Cli() {
-    std::ostringstream out, err;
-    const int code = zipextract::RunZipExtract(
-        {"extract", Archive().string(), "-d", (Dir / "cli").string(), "-p", "secret"}, out, err,
-        false);
-    std::vector<std::string> lines;
-    std::istringstream in(err.str());
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    fs::remove_all(Dir / "cli");
-    return {code, lines};
-  }
 };
 
 // Every path below the scratch root, inside the destination or on the way to it.
@@ -116,9 +100,6 @@ TEST_P(EscapingNames, LandInsideTheDestination) {
   EXPECT_EQ(o.Paths, Landed(c.Landed)) << o;
   EXPECT_EQ(o.Events, c.Events) << o;
   EXPECT_EQ(o.Exception, "") << o;
-  const auto [code, lines] = Cli();
-  EXPECT_EQ(code, c.Events.empty() ? zipextract::exOk : zipextract::exEntryFailed);
-  EXPECT_EQ(lines.size(), c.Events.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,6 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TNameCase{"DotDotSlash", "../evil.txt", {"evil.txt"}},
                     TNameCase{"DotDotBackslash", "..\\evil.txt", {"evil.txt"}},
                     TNameCase{"DeepDotDot", "a/../../../evil.txt", {"a", "a/evil.txt"}},
+                    TNameCase{"FoldedDotDot", "... /evil.txt", {"evil.txt"}},
                     TNameCase{"Absolute", "/etc/evil.txt", {"etc", "etc/evil.txt"}},
                     TNameCase{"AbsoluteBackslash", "\\etc\\evil.txt", {"etc", "etc/evil.txt"}},
                     TNameCase{"DriveLetter", "C:\\evil.txt", {"evil.txt"}},
@@ -145,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TNameCase{"Dot", ".", {}, {"skip:CreateError:0"}},
                     TNameCase{"DotDot", "..", {}, {"skip:CreateError:0"}},
                     TNameCase{"DotDotSlash", "../", {}},
+                    TNameCase{"DotDotFolderDeep", "../../x/", {"x"}},
                     TNameCase{"DirDotDot", "dir/..", {"dir"}, {"skip:CreateError:0"}},
                     TNameCase{"DotFolder", "./x.txt", {"x.txt"}}),
     [](const auto& info) { return std::string(info.param.Label); });
@@ -156,7 +139,6 @@ struct TArchiveCase {
   std::string Exception;  // class name, empty: the run ended normally
   std::vector<std::string> Events;
   std::vector<std::string> Landed;  // below a/dest
-  int CliExit;                      // zipextract's exit code; it prints one line per problem
 };
 
 class HostileArchives : public HostileTest, public testing::WithParamInterface<TArchiveCase> {};
@@ -167,24 +149,18 @@ TEST_P(HostileArchives, EndAsStated) {
   EXPECT_EQ(o.Exception, c.Exception) << o;
   EXPECT_EQ(o.Events, c.Events) << o;
   EXPECT_EQ(o.Paths, Landed(c.Landed)) << o;
-  const auto [code, lines] = Cli();
-  EXPECT_EQ(code, c.CliExit);
-  std::string all;
-  for (const std::string& line : lines) all += line + "\n";
-  EXPECT_EQ(lines.size(), c.CliExit == zipextract::exOk ? 0u : 1u) << all;
 }
 
 const TArchiveCase ArchiveCases[] = {
     // Stored or inflated data stop where the entry's data do: the size and
     // CRC test fails the entry and its file is removed.
-    {"HugeDeclaredSize", hostile::HugeDeclaredSize, zip::izAssumeMulti, "", {"badcrc:0"}, {}, 1},
+    {"HugeDeclaredSize", hostile::HugeDeclaredSize, zip::izAssumeMulti, "", {"badcrc:0"}, {}},
     {"HugeDeclaredSizeDeflated",
      hostile::HugeDeclaredSizeDeflated,
      zip::izAssumeMulti,
      "",
      {"badcrc:0"},
-     {},
-     1},
+     {}},
     // The second central header points at the first entry's local header.
     // The directory is rebuilt from the local headers; the entry whose CRC
     // does not match the data at its offset fails, so no file holds another
@@ -194,34 +170,35 @@ const TArchiveCase ArchiveCases[] = {
      zip::izAssumeMulti,
      "",
      {"badcrc:0"},
-     {"second.txt"},
-     1},
+     {"second.txt"}},
+    // The same data under two names, in one local header: two central
+    // headers at one offset send the engine to rebuild the directory from
+    // the local headers, which hold one entry, under the first name. The
+    // second name is lost without an event.
+    {"OverlappingSameData",
+     hostile::OverlappingSameData,
+     zip::izAssumeMulti,
+     "",
+     {},
+     {"first.txt"}},
     // A count no directory of this size can hold costs no memory: the read
     // stops at the first record that is not a central header.
-    {"MillionsOfEntries", hostile::MillionsOfEntries, zip::izAssumeMulti, "", {}, {"only.txt"}, 0},
+    {"MillionsOfEntries", hostile::MillionsOfEntries, zip::izAssumeMulti, "", {}, {"only.txt"}},
     {"MillionsOfEntriesRebuilt",
      hostile::MillionsOfEntries,
      zip::izAssumeBad,
      "",
      {},
-     {"only.txt"},
-     0},
+     {"only.txt"}},
     // Offsets past the end: the directory is found from the local headers.
-    {"CentralOffsetOutside",
-     hostile::CentralOffsetOutside,
-     zip::izAssumeMulti,
-     "",
-     {},
-     {"a.txt"},
-     0},
+    {"CentralOffsetOutside", hostile::CentralOffsetOutside, zip::izAssumeMulti, "", {}, {"a.txt"}},
     {"CentralOffsetOutsideRebuilt",
      hostile::CentralOffsetOutside,
      zip::izAssumeBad,
      "",
      {},
-     {"a.txt"},
-     0},
-    {"Zip64LocatorOutside", hostile::Zip64LocatorOutside, zip::izAssumeMulti, "", {}, {"a.txt"}, 0},
+     {"a.txt"}},
+    {"Zip64LocatorOutside", hostile::Zip64LocatorOutside, zip::izAssumeMulti, "", {}, {"a.txt"}},
     // The ZIP64 sizes the header asks for are not in the cut block: the entry
     // fails its size test.
     {"ExtraBlockPastItsField",
@@ -229,8 +206,7 @@ const TArchiveCase ArchiveCases[] = {
      zip::izAssumeMulti,
      "",
      {"badcrc:0"},
-     {},
-     1},
+     {}},
     // Trees that do not form a complete code, and a code chain that loops:
     // decoding ends at once and the entry fails its check.
     {"ExplodeOverSubscribed",
@@ -238,37 +214,31 @@ const TArchiveCase ArchiveCases[] = {
      zip::izAssumeMulti,
      "",
      {"badcrc:0"},
-     {},
-     1},
+     {}},
     {"ExplodeUnderSubscribed",
      hostile::ExplodeUnderSubscribed,
      zip::izAssumeMulti,
      "",
      {"badcrc:0"},
-     {},
-     1},
-    {"ShrinkEndlessChain",
-     hostile::ShrinkEndlessChain,
-     zip::izAssumeMulti,
-     "",
-     {"badcrc:0"},
-     {},
-     1},
+     {}},
+    {"ShrinkEndlessChain", hostile::ShrinkEndlessChain, zip::izAssumeMulti, "", {"badcrc:0"}, {}},
     // AES fields that cannot be deciphered are skipped as a wrong password is.
-    {"AesBadStrength",
-     hostile::AesBadStrength,
-     zip::izAssumeMulti,
+    {"AesBadStrength", hostile::AesBadStrength, zip::izAssumeMulti, "", {"skip:BadPassword:0"}, {}},
+    {"AesShortField", hostile::AesShortField, zip::izAssumeMulti, "", {"skip:BadPassword:0"}, {}},
+    // No directory, and a streamed entry without its descriptor: the repair
+    // lists it, but nothing is extracted of it; the entries around it are.
+    {"DataEndNotFound",
+     [] { return hostile::DataEndNotFound(); },
+     zip::izAssumeBad,
      "",
-     {"skip:BadPassword:0"},
-     {},
-     1},
-    {"AesShortField",
-     hostile::AesShortField,
-     zip::izAssumeMulti,
+     {"badcrc:1"},
+     {"first.txt", "third.txt"}},
+    {"EncryptedDataEndNotFound",
+     [] { return hostile::DataEndNotFound(0x0001); },
+     zip::izAssumeBad,
      "",
-     {"skip:BadPassword:0"},
-     {},
-     1},
+     {"skip:BadPassword:1"},
+     {"first.txt", "third.txt"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Hostile, HostileArchives, testing::ValuesIn(ArchiveCases),
@@ -284,15 +254,13 @@ const TArchiveCase TruncatedCases[] = {
      zip::izAssumeMulti,
      "EFatalUnzipError",
      {},
-     {"ok.txt", "cut.txt"},
-     2},
+     {"ok.txt", "cut.txt"}},
     {"Zip64LocalOffsetOutside",
      hostile::Zip64LocalOffsetOutside,
      zip::izAssumeMulti,
      "EFatalUnzipError",
      {},
-     {"far.txt"},
-     2},
+     {"far.txt"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Truncated, HostileArchives, testing::ValuesIn(TruncatedCases),

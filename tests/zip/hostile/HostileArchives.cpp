@@ -77,6 +77,32 @@ std::string ImplodedWithLengthTree(uint8_t codeLengthMinusOne) {
   return BuildZip({e}).Bytes;
 }
 
+// A streamed local header (sizes and CRC left to a descriptor) and the data.
+std::string StreamedEntry(const std::string& name, const std::string& data, uint16_t flags) {
+  std::string b;
+  Put32(b, 0x04034B50);
+  Put16(b, 20);
+  Put16(b, flags | 0x0008);
+  Put16(b, 0);
+  Put32(b, 0x52645000);
+  Put32(b, 0);
+  Put32(b, 0);
+  Put32(b, 0);
+  Put16(b, static_cast<uint32_t>(name.size()));
+  Put16(b, 0);
+  return b + name + data;
+}
+
+std::string SignedDescriptor(const std::string& data) {
+  std::string d;
+  Put32(d, 0x08074B50);
+  Put32(d, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()),
+                                       static_cast<uInt>(data.size()))));
+  Put32(d, static_cast<uint32_t>(data.size()));
+  Put32(d, static_cast<uint32_t>(data.size()));
+  return d;
+}
+
 std::string AesEntry(const std::string& fieldData) {
   TTestEntry e("secret.txt", std::string(40, '\x33'), 99, 1);
   std::string extra;
@@ -108,6 +134,17 @@ std::string OverlappingEntries() {
   TBuiltZip z = BuildZip({TTestEntry("first.txt", "one"), TTestEntry("second.txt", "two")});
   PatchLE32(z.Bytes, z.CentralOffsets[1] + CentralLocalOffset, 0);
   return z.Bytes;
+}
+
+std::string OverlappingSameData() {
+  TBuiltZip z = BuildZip({TTestEntry("first.txt", "same"), TTestEntry("second.txt", "same")});
+  // Only the first local header stays; both central headers point at it.
+  const size_t firstLocalEnd = z.Bytes.find("PK\x03\x04", 4);
+  std::string central = z.Bytes.substr(z.CentralStart, z.EndStart - z.CentralStart);
+  PatchLE32(central, z.CentralOffsets[1] - z.CentralStart + CentralLocalOffset, 0);
+  std::string end = z.Bytes.substr(z.EndStart);
+  PatchLE32(end, EndCentralOffset, static_cast<uint32_t>(firstLocalEnd));
+  return z.Bytes.substr(0, firstLocalEnd) + central + end;
 }
 
 std::string MillionsOfEntries() {
@@ -221,6 +258,56 @@ std::string AesShortField() {
                   "AE"
                   "\x03",
                   5));
+}
+
+std::string DataEndNotFound(uint16_t flags) {
+  const std::string text(3000, 't');
+  return StreamedEntry("first.txt", "first", 0) + SignedDescriptor("first") +
+         StreamedEntry("lost.txt", text, flags) + StreamedEntry("third.txt", text, 0) +
+         SignedDescriptor(text);
+}
+
+std::vector<THostileArchive> Catalogue() {
+  std::vector<THostileArchive> all;
+  for (const auto& [label, name] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"DotDotSlash", "../evil.txt"},
+           {"DotDotBackslash", "..\\evil.txt"},
+           {"DeepDotDot", "a/../../../evil.txt"},
+           {"FoldedDotDot", "... /evil.txt"},
+           {"Absolute", "/etc/evil.txt"},
+           {"AbsoluteBackslash", "\\etc\\evil.txt"},
+           {"DriveLetter", "C:\\evil.txt"},
+           {"DriveRelative", "C:evil.txt"},
+           {"Unc", "\\\\server\\share\\evil.txt"},
+           {"ColonInName", "dir/a:b.txt"},
+           {"Dot", "."},
+           {"DotDot", ".."},
+           {"DotDotFolder", "../"},
+           {"DotDotFolderDeep", "../../x/"},
+           {"DirDotDot", "dir/.."},
+           {"DotFolder", "./x.txt"}})
+    all.push_back({label, OneEntryNamed(name)});
+  all.push_back({"InvalidUtf8", OneEntryNamed("\xFF\xFE", 0x0800)});
+  all.push_back({"HugeDeclaredSize", HugeDeclaredSize()});
+  all.push_back({"HugeDeclaredSizeDeflated", HugeDeclaredSizeDeflated()});
+  all.push_back({"OverlappingEntries", OverlappingEntries()});
+  all.push_back({"OverlappingSameData", OverlappingSameData()});
+  all.push_back({"MillionsOfEntries", MillionsOfEntries()});
+  all.push_back({"CentralOffsetOutside", CentralOffsetOutside()});
+  all.push_back({"Zip64LocatorOutside", Zip64LocatorOutside()});
+  all.push_back({"Zip64LocalOffsetOutside", Zip64LocalOffsetOutside()});
+  all.push_back({"ExtraBlockPastItsField", ExtraBlockPastItsField()});
+  all.push_back({"DeepNestingManyLevels", DeepNesting(300, 1)});
+  all.push_back({"DeepNestingLongPath", DeepNesting(30, 200)});
+  all.push_back({"CompressedSizePastEnd", CompressedSizePastEnd()});
+  all.push_back({"ExplodeOverSubscribed", ExplodeOverSubscribed()});
+  all.push_back({"ExplodeUnderSubscribed", ExplodeUnderSubscribed()});
+  all.push_back({"ShrinkEndlessChain", ShrinkEndlessChain()});
+  all.push_back({"AesBadStrength", AesBadStrength()});
+  all.push_back({"AesShortField", AesShortField()});
+  all.push_back({"DataEndNotFound", DataEndNotFound(), true});
+  all.push_back({"EncryptedDataEndNotFound", DataEndNotFound(0x0001), true});
+  return all;
 }
 
 }  // namespace hostile

@@ -18,6 +18,9 @@ std::string HugeDeclaredSize();
 std::string HugeDeclaredSizeDeflated();
 // Two central headers with different names pointing at one local header.
 std::string OverlappingEntries();
+// One local header and two central headers pointing at it, each with the
+// CRC and size of the data they share: the same data under two names.
+std::string OverlappingSameData();
 // A ZIP64 end record claiming 10 million entries in a directory of one.
 std::string MillionsOfEntries();
 // The end record's central offset points 2 GiB past the end of the file.
@@ -40,5 +43,18 @@ std::string ShrinkEndlessChain();
 // AES entries: strength byte 4; a field of 5 bytes instead of 7.
 std::string AesBadStrength();
 std::string AesShortField();
+// Three streamed entries and no central directory; the middle one, with the
+// given flags besides the descriptor bit, has no data descriptor, so where
+// its data end cannot be found.
+std::string DataEndNotFound(uint16_t flags = 0);
+
+// Every archive above under a label, names first: what a suite runs a whole
+// tool over. The ones without a directory need the repair mode.
+struct THostileArchive {
+  std::string Label;
+  std::string Bytes;
+  bool NeedsRepair = false;
+};
+std::vector<THostileArchive> Catalogue();
 
 }  // namespace hostile
