@@ -30,9 +30,9 @@ const std::string DataEndLost = "damaged archive: the end of its data was not fo
 
 const std::string HugeSize = ": damaged data (not the declared size of 4294967280 bytes)";
 
-std::string LongNestedPath() {
+std::string NestedPath(int depth, int folderLength) {
   std::string path;
-  for (int i = 0; i < 30; ++i) path += std::string(200, 'd') + '/';
+  for (int i = 0; i < depth; ++i) path += std::string(static_cast<size_t>(folderLength), 'd') + '/';
   return path + "deep.txt";
 }
 
@@ -115,7 +115,7 @@ const std::map<std::string, TExpected>& Expected() {
       // 300 levels land whole; 30 folders of 200 characters make a path no
       // system takes.
       {"DeepNestingManyLevels", {exOk, {}}},
-      {"DeepNestingLongPath", {exEntryFailed, {Line(LongNestedPath(), ": " + CannotCreate)}}},
+      {"DeepNestingLongPath", {exEntryFailed, {Line(NestedPath(30, 200), ": " + CannotCreate)}}},
   };
   return table;
 }
@@ -128,6 +128,12 @@ TEST_P(ZipExtractHostileTest, OneLinePerEntryConcernedAndItsExitCode) {
   const auto found = Expected().find(archive.Label);
   ASSERT_NE(found, Expected().end()) << "no stated outcome for " << archive.Label;
   const TExpected& expected = found->second;
+#ifdef _WIN32
+  // The scratch helpers' std::filesystem walks cannot reach paths beyond
+  // MAX_PATH under Windows: the folders made here could be neither checked
+  // nor removed.
+  if (archive.Label == "DeepNestingManyLevels") GTEST_SKIP();
+#endif
 
   const fs::path path = Dir / "hostile.zip";
   WriteFile(path, archive.Bytes);
