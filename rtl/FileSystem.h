@@ -86,7 +86,9 @@ enum TDriveType : uint32_t {
 // point (see posix/DrivesPosix.cpp).
 TDriveType QueryDriveType(const std::string& root);
 // The volume label of a root, "" for a volume without one; false when the
-// system has no volume information for the path.
+// system has no volume information for the path. Each system half defines it
+// in a unit of its own, so that a test program can link a stand-in for drives
+// whose label it cannot set.
 bool QueryVolumeLabel(const std::string& root, std::string& label);
 
 // Path text helpers (pure, no system calls).

@@ -141,8 +141,4 @@ TDriveType QueryDriveType(const std::string& root) {
   return posix::QueryDriveType(root, posix::TSystemFiles{});
 }
 
-bool QueryVolumeLabel(const std::string& root, std::string& label) {
-  return posix::QueryVolumeLabel(root, label, posix::TSystemFiles{});
-}
-
 }  // namespace rtl

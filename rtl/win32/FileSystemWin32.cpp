@@ -192,13 +192,4 @@ TDriveType QueryDriveType(const std::string& root) {
   return static_cast<TDriveType>(GetDriveTypeA(root.c_str()));
 }
 
-bool QueryVolumeLabel(const std::string& root, std::string& label) {
-  char name[MAX_PATH + 1];
-  if (!GetVolumeInformationA(root.c_str(), name, sizeof name, nullptr, nullptr, nullptr, nullptr,
-                             0))
-    return false;
-  label = name;
-  return true;
-}
-
 }  // namespace rtl

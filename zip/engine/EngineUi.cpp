@@ -70,6 +70,13 @@ bool SelectFolderDialog(const std::string& startDir, std::string& chosen) {
   return ok;
 }
 
+TArrowCursor::TArrowCursor()
+    : Previous(SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)))) {}
+
+TArrowCursor::~TArrowCursor() {
+  SetCursor(static_cast<HCURSOR>(Previous));
+}
+
 #else
 
 int32_t SystemMessageBox(const std::string& text, const std::string& caption, uint32_t flags) {
@@ -93,6 +100,9 @@ bool OpenArchiveDialog(const std::string&, const std::string&, const std::string
 bool SelectFolderDialog(const std::string&, std::string&) {
   return false;
 }
+
+TArrowCursor::TArrowCursor() = default;
+TArrowCursor::~TArrowCursor() = default;
 
 #endif
 

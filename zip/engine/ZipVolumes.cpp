@@ -3,6 +3,7 @@
 
 #include "rtl/CodePages.h"
 #include "rtl/FileSystem.h"
+#include "zip/engine/EngineUi.h"
 #include "zip/engine/ExtractorSupport.h"
 
 namespace zip {
@@ -45,6 +46,7 @@ void TZipExtractor::RequestVolume(int32_t n, std::string& name) {
     return;
   }
   if (VolumeKind != vkDiskSpan) return;
+  TArrowCursor arrow;
   std::string text = LoadZipStr(IDS_INSERTDISK) + rtl::IntToStr(n) + LoadZipStr(IDS_OFMULTISET);
   text = text.substr(0, VolumePromptLimit);
   if (ShowEngineMessage(IDS_INSERTDISK, text, "", mbOKCancel) == idCancel) name.clear();

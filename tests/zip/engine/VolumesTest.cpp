@@ -1,7 +1,15 @@
 // Archives over several volumes: split parts side by side under both naming
 // rules, a directory cut between parts, and disks changed in one drive, which
-// a folder stands in for here (its file is replaced whenever a disk is asked).
+// a folder stands in for here (its file is replaced whenever a disk is asked,
+// and the label the drive reports with it).
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <stdexcept>
+
 #include "tests/zip/engine/EngineTestSupport.h"
+#include "tests/zip/engine/StagedDriveLabel.h"
 #include "zip/engine/ZipConst.h"
 #include "zip/engine/ZipExceptions.h"
 #include "zip/engine/ZipExtractor.h"
@@ -146,13 +154,17 @@ class DiskSpanTest : public VolumesTest {
     Disks.push_back(split / "set.zip");
     Insert(static_cast<int32_t>(Disks.size()));
   }
-  // Puts disk n (1-based) in the drive.
-  void Insert(int32_t n) {
+  // Puts disk n (1-based) in the drive, labelled label.
+  void Insert(int32_t n, const std::string& label = "") {
     fs::create_directories(Drive());
     Eject();  // the MinGW library will not copy over an existing file
     fs::copy_file(Disks[static_cast<size_t>(n - 1)], Drive() / "set.zip");
+    Label.Label = label;
   }
-  void Eject() { fs::remove(Drive() / "set.zip"); }
+  void Eject() {
+    fs::remove(Drive() / "set.zip");
+    Label.Label.clear();
+  }
   fs::path Drive() const { return Dir / "drive"; }
   // An engine on the drive's archive, its directory read from the last disk.
   void Open(TZipExtractor& z) {
@@ -160,7 +172,12 @@ class DiskSpanTest : public VolumesTest {
     z.VolumeKind = vkDiskSpan;  // what a removable drive gives
   }
   std::vector<fs::path> Disks;
+  TStagedDriveLabel Label;
 };
+
+std::string BackupLabel(int32_t n) {
+  return rtl::Format("BACKUP %3.3d", n);
+}
 
 TEST_F(DiskSpanTest, PromptAsksForEachDiskWithOkAndCancel) {
   TZipExtractor z;
@@ -212,6 +229,106 @@ TEST_F(DiskSpanTest, WithoutLabelCheckAnyDiskHoldingTheFileIsTaken) {
   for (size_t i = 0; i < asked.size(); ++i)
     EXPECT_EQ(asked[i], static_cast<int32_t>(i / 2 + 1)) << "request " << i;
   EXPECT_EQ(z.ZipName(), EnginePath(Drive() / "set.zip"));
+}
+
+// The labels of the disks put in, one for each request, and the disks the
+// engine asks for in turn.
+struct TLabelCase {
+  const char* Title;
+  std::vector<std::string> Labels;
+  std::vector<int32_t> Asked;
+};
+
+void PrintTo(const TLabelCase& c, std::ostream* out) {
+  *out << c.Title;
+}
+
+class DiskLabelTest : public DiskSpanTest, public ::testing::WithParamInterface<TLabelCase> {};
+
+TEST_P(DiskLabelTest, DiskIsTakenOnceItsLabelEndsInItsNumber) {
+  const TLabelCase& c = GetParam();
+  TZipExtractor z;
+  Open(z);
+  std::vector<int32_t> asked;
+  z.OnGetNextDisk = [&](TObject*, int32_t n, std::string& name) {
+    asked.push_back(n);
+    if (asked.size() > c.Labels.size())
+      name.clear();  // asked once too often: give up
+    else
+      Insert(n, c.Labels[asked.size() - 1]);
+  };
+  const int32_t extracted = ExtractAll(z);
+  EXPECT_EQ(extracted, z.EntryCount());
+  EXPECT_EQ(asked, c.Asked);
+  EXPECT_EQ(Label.Roots.size(), asked.size()) << "a disk was taken without reading its label";
+  EXPECT_EQ(TreeOf(Dir / "out"), TreeOf(FixtureDir() / "unzip" / "deflated"));
+#ifdef _WIN32
+  // Read from the archive's own drive.
+  for (const std::string& root : Label.Roots) EXPECT_EQ(root, "Z:\\");
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Labels, DiskLabelTest,
+    ::testing::Values(TLabelCase{"RightFirstTime",
+                                 {BackupLabel(1), BackupLabel(2), BackupLabel(3), BackupLabel(4),
+                                  BackupLabel(5)},
+                                 {1, 2, 3, 4, 5}},
+                      TLabelCase{"SecondDiskLabelledAsTheThird",
+                                 {BackupLabel(1), BackupLabel(3), BackupLabel(2), BackupLabel(3),
+                                  BackupLabel(4), BackupLabel(5)},
+                                 {1, 2, 2, 3, 4, 5}},
+                      TLabelCase{"OnlyTheLastThreeCharactersCount",
+                                 {"001", "X002", "DISCO-003", "4 004", "TAVIX SET 005"},
+                                 {1, 2, 3, 4, 5}},
+                      TLabelCase{"NumberNotAtTheEnd",
+                                 {"001 BACKUP", BackupLabel(1), "", BackupLabel(2), BackupLabel(3),
+                                  BackupLabel(4), BackupLabel(5)},
+                                 {1, 1, 2, 2, 3, 4, 5}}),
+    [](const ::testing::TestParamInfo<TLabelCase>& info) { return info.param.Title; });
+
+// The built-in prompt shows the arrow and puts back the cursor shown before,
+// when answered and when its handler fails. Where there is no cursor (POSIX)
+// the same path still runs.
+TEST_F(DiskSpanTest, PromptShowsTheArrowAndPutsThePreviousCursorBack) {
+#ifdef _WIN32
+  const HCURSOR arrow = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+  const HCURSOR hourglass = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT));
+#endif
+  for (const bool handlerFails : {false, true}) {
+    SCOPED_TRACE(handlerFails ? "handler fails" : "answered");
+    fs::remove_all(Dir / "out");
+    Insert(static_cast<int32_t>(Disks.size()));
+#ifdef _WIN32
+    SetCursor(hourglass);
+#endif
+    TZipExtractor z;
+    Open(z);
+    int32_t prompts = 0;
+    z.OnHandleMessage = [&](TObject*, int32_t, const std::string&, const std::string&, uint32_t,
+                            int32_t& answer) {
+      ++prompts;
+#ifdef _WIN32
+      EXPECT_EQ(GetCursor(), arrow) << "prompt " << prompts;
+#endif
+      if (handlerFails) throw std::runtime_error("handler failed");
+      const bool diskLeft = prompts <= static_cast<int32_t>(Disks.size());
+      if (diskLeft) Insert(prompts, BackupLabel(prompts));
+      answer = diskLeft ? idOK : idCancel;
+    };
+    if (handlerFails) {
+      EXPECT_THROW(ExtractAll(z), std::runtime_error);
+      EXPECT_EQ(prompts, 1);
+    } else {
+      const int32_t extracted = ExtractAll(z);
+      EXPECT_EQ(extracted, z.EntryCount());
+      EXPECT_EQ(prompts, static_cast<int32_t>(Disks.size()));
+      EXPECT_EQ(TreeOf(Dir / "out"), TreeOf(FixtureDir() / "unzip" / "deflated"));
+    }
+#ifdef _WIN32
+    EXPECT_EQ(GetCursor(), hourglass);
+#endif
+  }
 }
 
 TEST_F(DiskSpanTest, DiskWithoutItsNumberInTheLabelIsAskedAgain) {
