@@ -3,6 +3,7 @@
 #include "zip/engine/ZipExtractor.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "rtl/CodePages.h"
@@ -80,14 +81,20 @@ void TZipExtractor::ReadCentralDirectory(rtl::TStream* stream) {
   if (EntryCount() > 0) FreeEntries();
 
   EndRecord.Clear();
-  bool found = EndRecord.Locate(*stream) && EndRecord.CentralStartDisk() <= EndRecord.ThisDisk();
+  // Disk numbers must fit the volume counting (ZIP64 records hold 32 bits),
+  // and the directory cannot start on a disk after the last one.
+  auto locate = [this](rtl::TStream& s) {
+    return EndRecord.Locate(s) && EndRecord.CentralStartDisk() <= EndRecord.ThisDisk() &&
+           EndRecord.ThisDisk() < static_cast<uint32_t>(INT32_MAX);
+  };
+  bool found = locate(*stream);
   std::unique_ptr<rtl::TFileStream> sideFile;
   if (!found) {
     std::string sideName = rtl::ChangeFileExt(FZipName, ".zfc");
     if (rtl::FileExists(sideName)) {
       sideFile = std::make_unique<rtl::TFileStream>(sideName, rtl::fmOpenRead);
       EndRecord.Clear();
-      found = EndRecord.Locate(*sideFile);
+      found = locate(*sideFile);
       if (found)
         stream = sideFile.get();
       else

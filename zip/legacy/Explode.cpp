@@ -24,7 +24,7 @@ uint32_t Reverse(uint32_t code, int bits) {
 }
 
 // Explode's own bit accumulator. Past the end of the compressed data it adds
-// zero bits, so damaged entries still run to their declared size.
+// zero bits, so that the last codes of a stream decode.
 class TBitInput {
  public:
   explicit TBitInput(TZipPipeline& p) : Pipeline(p) {}
@@ -171,7 +171,7 @@ void Explode(TZipPipeline& p) {
   // Counting down in 64 bits: a copy never takes the output past the
   // declared size, so damaged data cannot make the entry grow.
   int64_t left = p.OutputSize;
-  while (left > 0) {
+  while (left > 0 && !p.InputOverrun()) {
     if (in.Take(1)) {
       window.Put(static_cast<uint8_t>(literalTree ? in.Decode(literals) : in.Take(8)));
       --left;

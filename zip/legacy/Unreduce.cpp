@@ -44,7 +44,7 @@ void Unreduce(TZipPipeline& p, int factor) {
   int state = 0;
   uint32_t v = 0;
   uint32_t len = 0;
-  while (left > 0) {
+  while (left > 0 && !p.InputOverrun()) {
     uint8_t b;
     const uint8_t n = followerCount[last];
     if (n == 0 || p.ReadBits(1) == 1) {

@@ -34,12 +34,12 @@ class TZipPipeline {
   uint16_t OutputCount = 0;
   uint32_t BitBuffer = 0;
   uint16_t BitCount = 0;
-  int32_t InputEnded = 0;       // -1 after FillBits found no byte, 0 after it added one
-  int64_t CompressedLeft = 0;   // compressed bytes NextByte may still hand out
-  int64_t OutputSize = 0;       // the entry's uncompressed size
-  int64_t EntryBytesDone = 0;   // decoded bytes of the entry flushed so far
+  int32_t InputEnded = 0;      // -1 after FillBits found no byte, 0 after it added one
+  int64_t CompressedLeft = 0;  // compressed bytes NextByte may still hand out
+  int64_t OutputSize = 0;      // the entry's uncompressed size
+  int64_t EntryBytesDone = 0;  // decoded bytes of the entry flushed so far
   uint32_t RunningCrc = 0xFFFFFFFF;
-  uint16_t EntryFlags = 0;      // general-purpose flags of the entry (explode reads bits 1, 2)
+  uint16_t EntryFlags = 0;  // general-purpose flags of the entry (explode reads bits 1, 2)
 
   void ResetEntry();
 
@@ -69,13 +69,22 @@ class TZipPipeline {
   }
 
   // n from 0 to 16 bits, least significant first; missing bits read as 0.
+  // Past the end every read asks for input again, so CompressedLeft keeps
+  // counting how far a decoder has run beyond its data.
   inline uint32_t ReadBits(int n) {
     if (BitCount < n) FillBits();
     uint32_t v = BitBuffer & ((1u << n) - 1);
     BitBuffer >>= n;
-    BitCount = static_cast<uint16_t>(BitCount - n);
+    BitCount = static_cast<uint16_t>(BitCount > n ? BitCount - n : 0);
     return v;
   }
+
+  // True once a decoder has asked for more bytes past the end of the entry's
+  // compressed data than the few a valid stream reads ahead. Damaged or cut
+  // data would otherwise be decoded from zero bits up to the declared size,
+  // which may be terabytes; decoders stop here and the verdict fails the entry.
+  static constexpr int64_t ReadAheadLimit = 64;
+  inline bool InputOverrun() const { return CompressedLeft < -ReadAheadLimit; }
 
   inline void PutByte(uint8_t b) {
     *OutputPos++ = b;

@@ -85,14 +85,15 @@ INSTANTIATE_TEST_SUITE_P(Legacy, CorruptStream,
                                   DamageNames[std::get<1>(info.param)];
                          });
 
-// A garbage stream may also come with a huge declared size: decoding still
-// ends, with the input (shrink) or with the declared size (reduce, implode).
-TEST(CorruptStreamLarge, GarbageWithALargeDeclaredSizeEnds) {
+// A garbage stream may also come with a huge declared size: decoding ends
+// soon after the input does, not after a terabyte of output decoded from
+// zero bits.
+TEST(CorruptStreamLarge, GarbageWithAHugeDeclaredSizeEndsWithItsInput) {
   const std::vector<uint8_t> garbage = RandomBytes(4000, 9);
   for (const TMethod& m : Methods) {
     TMemoryPipeline p;
-    Decode(p, m.Method, garbage, 3'000'000, m.Flags);
-    EXPECT_LE(p.Output.size(), 3'000'000u) << m.Name;
+    Decode(p, m.Method, garbage, int64_t{1} << 40, m.Flags);
+    EXPECT_LT(p.Output.size(), 16u << 20) << m.Name;
   }
 }
 
