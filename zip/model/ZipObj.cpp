@@ -189,6 +189,9 @@ bool TZipHeaderInfo::ReadLocal(rtl::TStream& stream) {
     WalkExtraField(stream, LocalExtraLength);
     stream.Seek(extraStart, rtl::soBeginning);
   }
+  // A directory rebuilt from local headers must still know the key strength
+  // to decipher the entry. The method stays 99; EffectiveMethod resolves it.
+  if (CompressionMethod == MethodAes) AesStrength = AesStrengthOf(EnsureAesBlock().Strength);
   return true;
 }
 

@@ -174,7 +174,10 @@ std::string SampleText(size_t size) {
 class AesEntryTest : public PasswordTest {
  protected:
   void Open(TZipExtractor& z, const std::vector<TTestEntry>& entries) {
-    WriteFile(Dir / "built.zip", BuildZip(entries).Bytes);
+    OpenBytes(z, BuildZip(entries).Bytes);
+  }
+  void OpenBytes(TZipExtractor& z, const std::string& archive) {
+    WriteFile(Dir / "built.zip", archive);
     PasswordTest::Open(z, "aes");
     z.SetZipName(EnginePath(Dir / "built.zip"));
     z.Password = AesPassword;
@@ -253,6 +256,24 @@ TEST_F(AesEntryTest, AnAesBlockOnAPlainEntryIsIgnored) {
   EXPECT_EQ(ReadFile(Dir / "out" / "plain.txt"), plain);
   EXPECT_EQ(ReadFile(Dir / "out" / "aes.txt"), plain);
   EXPECT_EQ(BadCrcs, 0);
+}
+
+// A directory rebuilt from the local headers still knows each entry's key
+// strength, so the right password opens the entries of a damaged archive.
+TEST_F(AesEntryTest, EntriesOfARebuiltDirectoryAreDeciphered) {
+  const TAesSpec specs[] = {
+      {"ae1-stored-128.txt", 1, 1, 0, SampleText(4000)},
+      {"ae2-deflated-256.txt", 2, 3, 8, SampleText(40000)},
+  };
+  std::vector<TTestEntry> entries;
+  for (const TAesSpec& s : specs) entries.push_back(AesEntry(s));
+  const TBuiltZip built = BuildZip(entries);
+  TZipExtractor z;
+  OpenBytes(z, built.Bytes.substr(0, built.CentralStart));
+  z.IncompleteZipMode = izAssumeBad;
+  EXPECT_EQ(z.Extract(), static_cast<int32_t>(std::size(specs)));
+  for (const TAesSpec& s : specs) EXPECT_EQ(ReadFile(Dir / "out" / s.Name), s.Plain) << s.Name;
+  EXPECT_TRUE(Skips.empty());
 }
 
 #ifndef _WIN32

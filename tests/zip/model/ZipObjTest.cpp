@@ -246,7 +246,9 @@ TEST(AesBlock, OnAnEntryOfAnotherMethod) {
   }
 }
 
-TEST(AesBlock, KeptWholeAndNotAppliedByALocalRead) {
+// A local read takes the strength, which a rebuilt directory needs to
+// decipher the entry, but leaves method 99 to EffectiveMethod.
+TEST(AesBlock, KeptWholeAndOnlyItsStrengthTakenByALocalRead) {
   LocalHeader l;
   l.Method = 99;
   l.Flags = 0x0001;
@@ -256,7 +258,8 @@ TEST(AesBlock, KeptWholeAndNotAppliedByALocalRead) {
   ASSERT_TRUE(h.ReadLocal(*s));
   EXPECT_EQ(h.CompressionMethod, 99);
   EXPECT_EQ(h.EffectiveMethod(), 8);
-  EXPECT_EQ(h.AesStrength, 0);
+  EXPECT_EQ(h.AesStrength, 2);
+  EXPECT_TRUE(h.IsAesEntry());
   ASSERT_TRUE(h.AesBlock);
   EXPECT_EQ(h.AesBlock->HeaderId, 0x9901);
   EXPECT_EQ(h.AesBlock->DataSize, 7);
