@@ -36,6 +36,13 @@ std::string NestedPath(int depth, int folderLength) {
   return path + "deep.txt";
 }
 
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 std::string Line(const std::string& path, const std::string& what) {
   return "zipextract: " + path + what;
 }
@@ -143,9 +150,7 @@ TEST_P(ZipExtractHostileTest, OneLinePerEntryConcernedAndItsExitCode) {
   std::ostringstream out, err;
   const int code = zipextract::RunZipExtract(args, out, err, false);
 
-  std::vector<std::string> lines;
-  std::istringstream in(err.str());
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  const std::vector<std::string> lines = LinesOf(err.str());
   std::vector<std::string> wanted;
   for (std::string line : expected.Lines) {
     if (const size_t at = line.find('@'); at != std::string::npos)
@@ -164,6 +169,40 @@ TEST_P(ZipExtractHostileTest, OneLinePerEntryConcernedAndItsExitCode) {
 
 INSTANTIATE_TEST_SUITE_P(Hostile, ZipExtractHostileTest, testing::ValuesIn(hostile::Catalogue()),
                          [](const auto& info) { return info.param.Label; });
+
+// Folder entries raise no event of their own: their lines come in archive
+// order among the files' lines, only for the entries the run visits, and say
+// where each went under the options given.
+TEST_F(ZipExtractHostileTest, UnsafeFoldersAreToldInOrderAndOnlyWhenVisited) {
+  WriteFile(Dir / "mixed.zip", BuildZip({Folder("../up/"), TTestEntry("../up/a.txt", "a"),
+                                         TTestEntry("safe.txt", "safe"), Folder("/abs/")})
+                                   .Bytes);
+  const struct {
+    std::vector<std::string> Options;
+    int Exit;
+    std::vector<std::string> Lines;
+  } cases[] = {
+      {{},
+       zipextract::exEntryFailed,
+       {Line("../up/", Unsafe + Inside + "up/"), Line("../up/a.txt", Unsafe + Inside + "up/a.txt"),
+        Line("/abs/", Unsafe + Inside + "abs/")}},
+      {{"--flat"},
+       zipextract::exEntryFailed,
+       {Line("../up/", Unsafe + "skipped"), Line("../up/a.txt", Unsafe + Inside + "a.txt"),
+        Line("/abs/", Unsafe + "skipped")}},
+      {{"safe.txt"}, zipextract::exOk, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Options));
+    fs::remove_all(Dir / "out");
+    std::vector<std::string> args{"extract", (Dir / "mixed.zip").string(), "-d",
+                                  (Dir / "out").string()};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    std::ostringstream out, err;
+    EXPECT_EQ(zipextract::RunZipExtract(args, out, err, false), c.Exit);
+    EXPECT_EQ(LinesOf(err.str()), c.Lines);
+  }
+}
 
 // Names are shown with their control characters escaped: a newline or a
 // terminal sequence in a name can neither split its line nor reach the
