@@ -255,8 +255,8 @@ bool TZipExtractor::RebuildDirectory() {
     h->OEMConvert = OEMConvert;
     if (!h->ReadLocal(s)) break;
     if (DoProcessMessages) PumpMessages();
-    TZipHeaderInfo& added = *h;
-    Entries->Add(h.release());
+    Entries->Add(h.get());  // a duplicate name raises and h still owns the entry
+    TZipHeaderInfo& added = *h.release();
     SkipEntryData(s, added);
   }
 

@@ -95,4 +95,20 @@ TEST_F(FuzzFindings, AHugeEntryOfDamagedLegacyDataEndsWithItsData) {
   for (const auto& [name, data] : TreeOf(Dir / "dest")) ADD_FAILURE() << name << " was kept";
 }
 
+// Local headers met by the rebuild whose entries compare equal (one place in
+// the archive): the list refused the second after it had been let go.
+const std::string RepeatedLocalEntry(
+    "\x50\x75\x62\x2f\x01\x00\x00\xff\xff\xff\xff\xff\xff\xff\xff\xd9"
+    "\xb1\x00\x00\x00\xff\xff\x5f\x30\x00\x03\x16\xac\x50\x4b\x03\x04"
+    "\x00\x00\x2d\x00\x00\x00\xe9\x45\x8f\x5d\x00\x00\x00\x00\xff\xff"
+    "\xff\xff\xff\xff\xff\xff\x09\x00\x14\x00\x64\x6f\x63\x73\x2f\x73"
+    "\x75\x62\x2f\x01\x00\x10\x00\x00\xff\xff\x7e\xfd\x20\x21\x5a\xa9"
+    "\xff\xff\xff\xff\xff\xff\xff",
+    87);
+
+TEST_F(FuzzFindings, AnEntryTheRebuildCannotAddLeaksNothing) {
+  const TResult r = Run(RepeatedLocalEntry, false);
+  EXPECT_EQ(r.Exception, "EListError");  // the leak shows under the sanitizers
+}
+
 }  // namespace
