@@ -15,16 +15,6 @@ size_t LastDelimiter(const std::string& s) {
 
 }  // namespace
 
-bool ForceDirectories(const std::string& dir) {
-  if (dir.empty()) return false;
-  if (DirectoryExists(dir)) return true;
-  std::string path = ExcludeTrailingPathDelimiter(dir);
-  std::string parent = ExtractFileDir(path);
-  if (!parent.empty() && parent != path && !ForceDirectories(parent)) return false;
-  // Another process may have made it meanwhile: what counts is that it exists.
-  return CreateDir(path) || DirectoryExists(path);
-}
-
 std::string IncludeTrailingPathDelimiter(const std::string& s) {
   return !s.empty() && s.back() == '\\' ? s : s + '\\';
 }

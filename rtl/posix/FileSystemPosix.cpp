@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -111,6 +112,32 @@ bool MatchesMask(const char* mask, const char* name) {
   return *mask == 0;
 }
 
+// Makes the missing folders of a system path level by level, each one made
+// and opened relative to the one above it. The system then never walks the
+// whole path again for each level, so deep paths cost time linear in their
+// depth. Links on the way are followed, as in any path.
+bool MakeFolderLevels(const std::string& path) {
+  constexpr int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  int at = AT_FDCWD;
+  if (path[0] == '/' && (at = ::open("/", flags)) < 0) return false;
+  bool ok = true;
+  for (size_t start = 0; ok && start < path.size();) {
+    const size_t end = std::min(path.find('/', start), path.size());
+    const std::string name = path.substr(start, end - start);
+    start = end + 1;
+    if (name.empty()) continue;
+    int next = ::openat(at, name.c_str(), flags);
+    // Made meanwhile by another process is as good as made here.
+    if (next < 0 && errno == ENOENT && (::mkdirat(at, name.c_str(), 0777) == 0 || errno == EEXIST))
+      next = ::openat(at, name.c_str(), flags);
+    if (at != AT_FDCWD) ::close(at);
+    at = next;
+    ok = next >= 0;
+  }
+  if (ok && at != AT_FDCWD) ::close(at);
+  return ok;
+}
+
 struct FindState {
   DIR* Dir;
   std::string Folder;  // system path ending in '/'
@@ -140,6 +167,32 @@ bool DirectoryExists(const std::string& name) {
 
 bool CreateDir(const std::string& dir) {
   return ::mkdir(ToSystemPath(dir).c_str(), 0777) == 0;
+}
+
+bool ForceDirectories(const std::string& dir) {
+  if (dir.empty()) return false;
+  if (DirectoryExists(dir)) return true;
+  const std::string path = ToSystemPath(ExcludeTrailingPathDelimiter(dir));
+  if (path.empty()) return false;
+  // A path too long for the system to name is refused before any level of
+  // it is made: nothing could be put into what would be made.
+  if (path.size() >= PATH_MAX) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  // Windows takes no ':' in a name, so no folder named so is made; one that
+  // already exists (in the destination's path, say) is no obstacle.
+  if (const size_t colon = path.rfind(':'); colon != std::string::npos) {
+    const size_t end = path.find('/', colon);
+    if (end == std::string::npos || !DirectoryExists(path.substr(0, end))) {
+      errno = EINVAL;
+      return false;
+    }
+  }
+  // Most often only the last level is missing.
+  if (::mkdir(path.c_str(), 0777) == 0) return true;
+  if (errno != ENOENT) return DirectoryExists(dir);  // made meanwhile, or a file in the way
+  return MakeFolderLevels(path);
 }
 
 bool RemoveDir(const std::string& dir) {

@@ -59,6 +59,17 @@ bool DirectoryExists(const std::string& name) {
 bool CreateDir(const std::string& dir) {
   return CreateDirectoryA(dir.c_str(), nullptr) != 0;
 }
+
+bool ForceDirectories(const std::string& dir) {
+  if (dir.empty()) return false;
+  if (DirectoryExists(dir)) return true;
+  std::string path = ExcludeTrailingPathDelimiter(dir);
+  std::string parent = ExtractFileDir(path);
+  if (!parent.empty() && parent != path && !ForceDirectories(parent)) return false;
+  // Another process may have made it meanwhile: what counts is that it exists.
+  return CreateDir(path) || DirectoryExists(path);
+}
+
 bool RemoveDir(const std::string& dir) {
   return RemoveDirectoryA(ExcludeTrailingPathDelimiter(dir).c_str()) != 0;
 }

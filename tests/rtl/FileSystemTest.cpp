@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <map>
 
 #ifndef _WIN32
@@ -97,6 +98,32 @@ TEST(FileSystem, ForceDirectoriesMakesEveryLevelAndFilesLandInside) {
   EXPECT_FALSE(rtl::RemoveDir(dir / "one\\two")) << "not empty";
   EXPECT_TRUE(rtl::RemoveDir(dir / "one\\two\\three"));
 }
+
+#ifndef _WIN32
+// Many missing levels at once are made one below the other. A path longer
+// than the system can name, or a new level whose name Windows cannot have,
+// is refused before any level of it is made.
+TEST(FileSystem, ForceDirectoriesMakesDeepPathsAndRefusesUnnamableOnes) {
+  ScratchFolder dir;
+  const auto levels = [](size_t count) {
+    std::string path;
+    for (size_t i = 0; i < count; ++i) path += "d\\";
+    return path;
+  };
+  EXPECT_TRUE(rtl::ForceDirectories(dir / levels(1500)));
+  EXPECT_TRUE(rtl::DirectoryExists(dir / levels(1500)));
+  EXPECT_TRUE(rtl::ForceDirectories(dir / (levels(1500) + "e\\f"))) << "below an existing deep one";
+  EXPECT_TRUE(rtl::DirectoryExists(dir / (levels(1500) + "e\\f")));
+  EXPECT_FALSE(rtl::ForceDirectories(dir / ("x\\" + levels(PATH_MAX / 2))));
+  EXPECT_FALSE(rtl::DirectoryExists(dir / "x"));
+  EXPECT_FALSE(rtl::ForceDirectories(dir / "new\\a:b\\c")) << "a name Windows cannot have";
+  EXPECT_FALSE(rtl::DirectoryExists(dir / "new"));
+  ASSERT_TRUE(rtl::CreateDir(dir / "old:name"));
+  EXPECT_TRUE(rtl::ForceDirectories(dir / "old:name\\x\\y")) << "below an existing one";
+  MakeFile(dir / "file");
+  EXPECT_FALSE(rtl::ForceDirectories(dir / ("file\\" + levels(3)))) << "a file in the way";
+}
+#endif
 
 TEST(FileSystem, DeleteAndRenameKeepWindowsRules) {
   ScratchFolder dir;
