@@ -198,6 +198,8 @@ class TZipExtractor : public rtl::TPersistent {
   void StripRelativePath(std::string& dir) const;
   bool DecideOverwrite(int32_t index, std::string& fname);
   bool CreateOutputFile(const std::string& fname);
+  bool FolderKnown(const std::string& dir) const;
+  void EnsureFolder(const std::string& dir);
   bool RunPasswordLoop(int32_t index);
   bool CheckEncryptionHeader();
   int64_t EncryptionHeaderLength() const;
@@ -205,6 +207,7 @@ class TZipExtractor : public rtl::TPersistent {
   void SkipEntry();
   void RaiseSkipping(TSkipReason reason, const std::string& fname, int32_t index);
   void LocateEntry();
+  void SkipArchiveTo(int64_t position);
   bool DecodeEntry();
   bool CompleteEntry(bool decoded, const std::string& name);
 
@@ -250,6 +253,9 @@ class TZipExtractor : public rtl::TPersistent {
   TZipKeys Keys;             // traditional cipher state of the current entry
   TAesContext Aes;           // AES state of the current entry
   bool SkipRetry = false;    // the Retry argument of OnSkippingFile; never read back
+  // The last folder of the run found or made for an entry: it and its parents
+  // are taken to exist without asking the file system again.
+  std::string KnownFolder;
 };
 
 }  // namespace zip

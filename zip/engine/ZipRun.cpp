@@ -70,9 +70,11 @@ int32_t TZipExtractor::ExtractionRun() {
   const bool restoreSort = MultiVolume() && SortMode != ByNone;
   const TZipSortMode savedSortMode = SortMode;
   ExtractedCount = 0;
+  KnownFolder.clear();
   auto cleanUp = [&] {
     OutputFile.reset();
     Pipe.reset();
+    KnownFolder.clear();
     FFilesList.Clear();
     if (restoreSort) ApplySortMode(savedSortMode);
     if (OnUnZipComplete) OnUnZipComplete(this, ExtractedCount);
@@ -143,7 +145,7 @@ void TZipExtractor::ExtractEntry(int32_t index) {
 
   if (WorkingEntry.FileName().empty()) {
     const std::string dir = rtl::ExcludeTrailingPathDelimiter(folder);
-    if (RecreateDirs && !rtl::DirectoryExists(dir)) rtl::ForceDirectories(dir);
+    if (RecreateDirs) EnsureFolder(dir);
     if (RetainAttributes) rtl::FileSetAttr(dir, WorkingEntry.ExternalAttributes);
     ++ExtractedCount;
     return;
@@ -153,7 +155,8 @@ void TZipExtractor::ExtractEntry(int32_t index) {
   if (OnStartUnZip) OnStartUnZip(this, index, fname, skip);
   if (skip) return;
   const std::string fileDir = rtl::ExtractFileDir(fname);
-  if (!fileDir.empty() && !rtl::DirectoryExists(fileDir)) rtl::ForceDirectories(fileDir);
+  const bool folderAssumed = FolderKnown(fileDir);
+  EnsureFolder(fileDir);
 
   if (WorkingEntry.IsEncrypted() && !RunPasswordLoop(index)) {
     RaiseSkipping(srBadPassword, WorkingEntry.DirName() + WorkingEntry.FileName(), index);
@@ -168,7 +171,16 @@ void TZipExtractor::ExtractEntry(int32_t index) {
     SkipEntry();
     return;
   }
-  if (!CreateOutputFile(fname)) {
+  bool created = CreateOutputFile(fname);
+  if (!created && folderAssumed) {
+    // The folder was taken as existing from an earlier entry and may have
+    // gone since (removed by an event handler, say): make sure of it and try
+    // once more, as if it had not been remembered.
+    KnownFolder.clear();
+    EnsureFolder(fileDir);
+    created = CreateOutputFile(fname);
+  }
+  if (!created) {
     RaiseSkipping(srCreateError, fname, index);
     SkipEntry();
     return;
@@ -250,7 +262,11 @@ bool TZipExtractor::CreateOutputFile(const std::string& fname) {
     try {
       OutputFile = std::make_unique<TLFNFileStream>(fname, rtl::fmCreate, FlushFilesOnClose,
                                                     StreamBufferSize);
-      OutputFile->SetSize(Pipe->OutputSize);  // a new file: the position stays at 0
+      // Presetting the size lets the file system place a file that arrives
+      // in several writes; one that fits the stream's buffer arrives in one
+      // write when it is closed, and the preset would only cost calls.
+      if (Pipe->OutputSize > static_cast<int64_t>(StreamBufferSize))
+        OutputFile->SetSize(Pipe->OutputSize);  // a new file: the position stays at 0
       return true;
     } catch (const rtl::EFCreateError&) {
       OutputFile.reset();
@@ -263,6 +279,19 @@ bool TZipExtractor::CreateOutputFile(const std::string& fname) {
       return false;
     }
   }
+}
+
+bool TZipExtractor::FolderKnown(const std::string& dir) const {
+  return !dir.empty() && KnownFolder.starts_with(dir) &&
+         (KnownFolder.size() == dir.size() || KnownFolder[dir.size()] == '\\');
+}
+
+// Makes the folder with its missing parents unless the run already knows it.
+// Entries come folder by folder, so remembering the last one saves checking
+// every level of the path again for each file.
+void TZipExtractor::EnsureFolder(const std::string& dir) {
+  if (dir.empty() || FolderKnown(dir)) return;
+  if (rtl::ForceDirectories(dir)) KnownFolder = dir;
 }
 
 bool TZipExtractor::RunPasswordLoop(int32_t index) {
@@ -326,12 +355,29 @@ void TZipExtractor::LocateEntry() {
   if (MultiVolume() && WorkingEntry.DiskStart() != static_cast<uint32_t>(CurrentVolume))
     OpenVolume(static_cast<int32_t>(WorkingEntry.DiskStart()) + 1);
   std::memset(LocalHeader, 0, sizeof LocalHeader);
-  ArchiveStream->Seek(static_cast<int64_t>(WorkingEntry.LocalHeaderOffset()), rtl::soBeginning);
+  SkipArchiveTo(static_cast<int64_t>(WorkingEntry.LocalHeaderOffset()));
   ReadFully(*ArchiveStream, LocalHeader, sizeof LocalHeader);
   const TLocalFileHeader h = TLocalFileHeader::Decode(LocalHeader);
-  ArchiveStream->Seek(static_cast<int64_t>(WorkingEntry.LocalHeaderOffset()) +
-                          TLocalFileHeader::Size + h.NameLength + h.ExtraLength,
-                      rtl::soBeginning);
+  SkipArchiveTo(static_cast<int64_t>(WorkingEntry.LocalHeaderOffset()) + TLocalFileHeader::Size +
+                h.NameLength + h.ExtraLength);
+}
+
+// Moves the archive stream to position. A short step forward is read over
+// inside the stream's buffer, which a seek would throw away: entries that
+// follow one another then cost neither a seek nor reading the block again.
+void TZipExtractor::SkipArchiveTo(int64_t position) {
+  const int64_t gap = position - ArchiveStream->Position();
+  if (gap > 0 && gap <= static_cast<int64_t>(StreamBufferSize)) {
+    uint8_t scratch[512];
+    for (int64_t left = gap; left > 0;) {
+      const int32_t n = ArchiveStream->Read(
+          scratch, static_cast<int32_t>(std::min<int64_t>(left, sizeof scratch)));
+      if (n <= 0) break;
+      left -= n;
+    }
+  }
+  // Also past the end of the file, where reading stops short.
+  if (ArchiveStream->Position() != position) ArchiveStream->Seek(position, rtl::soBeginning);
 }
 
 // Prepares the pipeline for the entry and runs its decoder; true when the
@@ -347,7 +393,7 @@ bool TZipExtractor::DecodeEntry() {
                             TLocalFileHeader::Size + h.NameLength + h.ExtraLength +
                             EncryptionHeaderLength();
   EntryDataEnd = dataStart + static_cast<int64_t>(WorkingEntry.CompressedSize());
-  ArchiveStream->Seek(dataStart, rtl::soBeginning);
+  SkipArchiveTo(dataStart);
   try {
     switch (WorkingEntry.EffectiveMethod()) {
       case 0:
@@ -397,12 +443,14 @@ bool TZipExtractor::DecodeEntry() {
 bool TZipExtractor::CompleteEntry(bool decoded, const std::string& name) {
   const bool authentic = !WorkingEntry.IsAesEntry() || AesCodeMatchesStored();
   const bool flushed = OutputFile->FlushBuffer();
+  // Dated through the handle still open: nothing is written after this, and
+  // the file need not be opened a second time.
+  if (flushed && decoded)
+    rtl::FileSetDate(OutputFile->FileHandle(),
+                     static_cast<int32_t>(SanitizeDosDateTime(WorkingEntry.FileDateTime)));
   OutputFile.reset();
   if (!flushed) throw ECantWriteUCF(LoadZipStr(IDS_CANTWRITEUCF));
-  if (decoded) {
-    rtl::FileSetDate(name, static_cast<int32_t>(SanitizeDosDateTime(WorkingEntry.FileDateTime)));
-    if (RetainAttributes) rtl::FileSetAttr(name, WorkingEntry.ExternalAttributes);
-  }
+  if (decoded && RetainAttributes) rtl::FileSetAttr(name, WorkingEntry.ExternalAttributes);
   Pipe->RunningCrc = ~Pipe->RunningCrc;
   const bool crcOk = WorkingEntry.Crc32 == 0 || WorkingEntry.Crc32 == Pipe->RunningCrc;
   return decoded && Pipe->EntryBytesDone == Pipe->OutputSize && crcOk && authentic;

@@ -219,6 +219,41 @@ TEST_F(ExtractionRunTest, EncryptedEntryWithoutPasswordIsSkipped) {
   EXPECT_FALSE(fs::exists(Dir / "out" / "locked.txt"));
 }
 
+// The run remembers the folder it made for one entry and does not check it
+// again for the next. A handler that takes the folder away between two
+// entries must not make the next one fail or land elsewhere: a folder gone is
+// made again, a file in its place makes the entry fail with its event.
+TEST_F(ExtractionRunTest, FolderTakenAwayBetweenEntriesIsCheckedAgain) {
+  const struct {
+    const char* Label;
+    const char* Replacement;  // put where the folder was; nullptr: nothing
+    std::vector<std::string> Paths;
+    std::vector<TSkipReason> Skips;
+  } cases[] = {
+      {"removed", nullptr, {"top", "top/b.txt", "top/sub", "top/sub/c.txt"}, {}},
+      {"replaced by a file", "not a folder", {"top"}, {srCreateError, srCreateError}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Label);
+    Skips.clear();
+    fs::remove_all(Dir / "out");
+    TZipExtractor z;
+    // b.txt is in the folder just made, c.txt below it.
+    Open(z, {{"top/a.txt", "a", 0}, {"top/b.txt", "b", 8}, {"top/sub/c.txt", "c", 0}});
+    z.DoAll = true;
+    z.RecreateDirs = true;
+    z.OnEndUnZip = [&](TObject*, int32_t index, const std::string&) {
+      if (index != 0) return;
+      fs::remove_all(Dir / "out" / "top");
+      if (c.Replacement) WriteFile(Dir / "out" / "top", c.Replacement);
+    };
+    EXPECT_EQ(z.Extract(), 3 - static_cast<int32_t>(c.Skips.size()));
+    EXPECT_EQ(Skips, c.Skips);
+    EXPECT_EQ(PathsOf(Dir / "out"), c.Paths);
+    for (const auto& p : PathsOf(Dir)) EXPECT_TRUE(p == "a.zip" || p.rfind("out", 0) == 0) << p;
+  }
+}
+
 TEST_F(ExtractionRunTest, EventsOfOneEntryComeInOrder) {
   TZipExtractor z;
   Open(z, {{"e.txt", "events", 8}});

@@ -1,5 +1,6 @@
 // Decoding one entry: stored and deflated data, progress, the size test,
 // unknown methods, data that end early or are corrupt.
+#include "rtl/FileSystem.h"
 #include "tests/zip/engine/EngineTestSupport.h"
 #include "zip/engine/ZipExtractor.h"
 
@@ -73,6 +74,34 @@ TEST_F(PipelineTest, EntryFileGetsTheStoredDate) {
   const auto written = fs::last_write_time(Dir / "out" / "dated.txt");
   const auto now = fs::file_time_type::clock::now();
   EXPECT_GT(now - written, std::chrono::hours(24 * 300));
+}
+
+// The date is set on the output file before it is closed; it must hold
+// after the close for a file that reaches the disk in one write at the close
+// and for one written in several blocks, with the flush at close as without,
+// and a read-only entry is dated and read-only.
+TEST_F(PipelineTest, EntryDateAndAttributesHoldAfterTheClose) {
+  const uint32_t dos = 0x52645000;  // 2021-03-04 10:00:00, local time
+  TTestEntry readOnly{"ro.txt", "read only", 0};
+  readOnly.ExternalAttributes = 0x21;
+  const std::vector<TTestEntry> entries = {
+      {"small.txt", "x", 0}, {"big.bin", std::string(100000, 'b'), 8}, readOnly};
+  for (const bool flush : {false, true}) {
+    SCOPED_TRACE(flush);
+    TZipExtractor z;
+    Open(z, BuildZip(entries).Bytes);
+    const fs::path out = Dir / (flush ? "flushed" : "plain");
+    z.SetDestDir(EnginePath(out));
+    z.FlushFilesOnClose = flush;
+    ASSERT_EQ(z.Extract(), 3);
+    for (const TTestEntry& e : entries) {
+      SCOPED_TRACE(e.Name);
+      EXPECT_EQ(ReadFile(out / e.Name), e.Data);
+      EXPECT_EQ(rtl::FileAge(EnginePath(out / e.Name)), static_cast<int32_t>(dos));
+      EXPECT_EQ((rtl::FileGetAttr(EnginePath(out / e.Name)) & rtl::faReadOnly) != 0,
+                e.ExternalAttributes == 0x21);
+    }
+  }
 }
 
 TEST_F(PipelineTest, DeflatedEntryLongerThanItsStoredSizeFailsOnSizeNotZlib) {
