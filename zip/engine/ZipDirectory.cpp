@@ -391,10 +391,12 @@ std::string TZipExtractor::EntryComment(int32_t index) {
   ReadFully(*ArchiveStream, fixed, TCentralFileHeader::Size);
   ArchiveStream->Seek(back, rtl::soBeginning);
   TCentralFileHeader c = TCentralFileHeader::Decode(fixed);
-  e.SetComment(
-      ReadCommentAt(*ArchiveStream,
-                    e.CentralHeaderOffset + TCentralFileHeader::Size + c.NameLength + c.ExtraLength,
-                    e.CommentLength));
+  // The entry's own extra-field length, not the record's: reading the
+  // directory cut it to 0 when the record's ran past its end.
+  e.SetComment(ReadCommentAt(
+      *ArchiveStream,
+      e.CentralHeaderOffset + TCentralFileHeader::Size + c.NameLength + e.CentralExtraLength,
+      e.CommentLength));
   if (VolumeKind == vkSingle) CloseArchive();
   return e.Comment();
 }

@@ -221,6 +221,62 @@ TEST_F(OpenArchiveTest, ChangedFileIsReadAgain) {
   EXPECT_EQ(z.EntryCount(), 2);
 }
 
+// A central header whose extra-field length claims bytes that are not
+// there: skipping them lands inside the next header, which is then found by
+// stepping back over the excess. The entry keeps no central extra field, so
+// its comment, read later, is still its own.
+TEST_F(OpenArchiveTest, CentralExtraLengthPastTheRecordIsSteppedBack) {
+  TBuiltZip built = BuildZip(ThreeEntries());
+  std::string& b = built.Bytes;
+  const std::string comment = "the first entry's comment";
+  const size_t header = built.CentralOffsets[0];
+  const auto put16 = [&](size_t at, size_t v) {
+    b[at] = static_cast<char>(v & 0xFF);
+    b[at + 1] = static_cast<char>(v >> 8);
+  };
+  b.insert(header + 46 + std::string("one.txt").size(), comment);
+  put16(header + 30, 10);  // extra-field length, with no extra field written
+  put16(header + 32, comment.size());
+  const size_t centralSize = built.EndStart - built.CentralStart + comment.size();
+  PatchLE32(b, built.EndStart + comment.size() + 12, static_cast<uint32_t>(centralSize));
+
+  TZipExtractor z;
+  z.SetZipName(Write("extra.zip", b));
+  z.ReadDirectory();
+  ASSERT_EQ(z.EntryCount(), 3);
+  EXPECT_FALSE(z.ArchiveRepaired);
+  EXPECT_EQ(z.Entry(0).CentralExtraLength, 0);
+  EXPECT_EQ(z.EntryComment(0), comment);
+  EXPECT_EQ(z.EntryComment(1), "");
+  ExpectThreeExtracted(z);
+}
+
+// With KeepZipOpen the archive stays open from one operation to the next:
+// where the system lets it be deleted meanwhile, the next run still reads
+// it. Without, every operation closes it and the next opens it by name.
+TEST_F(OpenArchiveTest, KeepZipOpenHoldsTheArchiveBetweenOperations) {
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    TZipExtractor z;
+    z.KeepZipOpen = keep;
+    z.SetZipName(Write("held.zip", BuildZip(ThreeEntries()).Bytes));
+    ExpectThreeExtracted(z);
+    EXPECT_EQ(z.KeepZipOpen, keep) << "the run's own setting is undone";
+    std::error_code error;
+    const bool removed = fs::remove(Dir / "held.zip", error);
+#ifdef _WIN32
+    EXPECT_EQ(removed, !keep) << "an open archive cannot be deleted";
+#else
+    EXPECT_TRUE(removed);
+#endif
+    fs::remove_all(Dir / "out");
+    if (keep)
+      ExpectThreeExtracted(z);
+    else
+      EXPECT_THROW(z.Extract(), rtl::EFOpenError);
+  }
+}
+
 TEST_F(OpenArchiveTest, NotAZipAndMissingFilesEndCleanly) {
   const struct {
     const char* Name;
