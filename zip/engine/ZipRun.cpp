@@ -3,6 +3,7 @@
 #include "zip/engine/ZipExtractor.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "rtl/FileSystem.h"
@@ -46,6 +47,13 @@ std::string WithoutDotComponents(const std::string& dir) {
     start = end + 1;
   }
   return rooted ? '\\' + out : out;
+}
+
+// A run's total of declared sizes; damaged or hostile sizes near 2^64 stop
+// it at the largest value instead of overflowing.
+int64_t AddSize(int64_t total, uint64_t size) {
+  const uint64_t room = static_cast<uint64_t>(INT64_MAX - total);
+  return size > room ? INT64_MAX : total + static_cast<int64_t>(size);
 }
 
 }  // namespace
@@ -118,7 +126,7 @@ void TZipExtractor::SelectEntries() {
           e.Matched = IsMatch(LowerAscii(FFilesList[p]), path);
       }
       if (e.Matched)
-        RunTotalBytes += static_cast<int64_t>(e.UncompressedSize());
+        RunTotalBytes = AddSize(RunTotalBytes, e.UncompressedSize());
       else
         --FilesToDo;
     } else {
@@ -133,7 +141,8 @@ void TZipExtractor::RaiseSkipping(TSkipReason reason, const std::string& fname, 
 }
 
 void TZipExtractor::SkipEntry() {
-  RunTotalBytes -= static_cast<int64_t>(WorkingEntry.UncompressedSize());
+  RunTotalBytes -= static_cast<int64_t>(
+      std::min(WorkingEntry.UncompressedSize(), static_cast<uint64_t>(RunTotalBytes)));
 }
 
 void TZipExtractor::ExtractEntry(int32_t index) {

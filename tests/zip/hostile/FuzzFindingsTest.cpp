@@ -51,6 +51,7 @@ class FuzzFindings : public TScratchTest {
  protected:
   struct TResult {
     std::string Exception;
+    int64_t TotalBytes = -1;  // as the run announced it
     int32_t Extracted = -1;
     int BadCrc = 0;
     int32_t Entries = -1;
@@ -63,10 +64,14 @@ class FuzzFindings : public TScratchTest {
     zip::TZipExtractor engine;
     engine.DoProcessMessages = false;
     engine.DoAll = true;
+    engine.RecreateDirs = true;
     engine.OverwriteMode = zip::Always;
     engine.IncompleteZipMode = zip::izAssumeBad;
     engine.SetZipName(EnginePath(archive));
     engine.SetDestDir(EnginePath(Dir / "dest"));
+    engine.OnStartUnZipInfo = [&](zip::TObject*, int32_t, int64_t total, bool&) {
+      r.TotalBytes = total;
+    };
     engine.OnBadCRC = [&](zip::TObject*, int32_t, int32_t, int32_t) { ++r.BadCrc; };
     engine.OnHandleMessage = [](zip::TObject*, int32_t, const std::string&, const std::string&,
                                 uint32_t, int32_t& result) { result = zip::idCancel; };
@@ -109,6 +114,22 @@ const std::string RepeatedLocalEntry(
 TEST_F(FuzzFindings, AnEntryTheRebuildCannotAddLeaksNothing) {
   const TResult r = Run(RepeatedLocalEntry, false);
   EXPECT_EQ(r.Exception, "EListError");  // the leak shows under the sanitizers
+}
+
+// Entries whose declared sizes add up past 2^63: the run's total overflowed.
+const std::string SizesPastTheTotal(
+    "\x50\x4b\x03\x04\x2d\x00\x00\x00\x00\x00\xe9\x45\x8f\x5d\x00\xff"
+    "\x0b\x00\xff\xff\xff\xff\xff\xff\xff\xff\x09\x00\x14\x00\x65\x6d"
+    "\x70\x74\x79\x2e\x74\x78\x74\x01\x00\x0b\x00\x00\x00\x00\x00\x00"
+    "\x00\x00\x5d\x01\x00\x00\x00\x00\x00\x00\x00\x50\x4b\x03\x04\x2d"
+    "\x00\x00\x00\x00\x00\xe9\x45\x8f\x5d\x00\x00\x00\x00\xff\xff\xff"
+    "\xff\xff\xff\xff\xff\x0a\x00\x14\x00\x65\x6d\x70\x74\x79\x20\x64"
+    "\x69\x72\x2f\x01\x00\x10\x00\x00\x00\x00\x00\x00\x00\x50\x4b",
+    111);
+
+TEST_F(FuzzFindings, DeclaredSizesPastTheLargestTotalStopAtIt) {
+  const TResult r = Run(SizesPastTheTotal, true);
+  EXPECT_EQ(r.TotalBytes, INT64_MAX);
 }
 
 }  // namespace
