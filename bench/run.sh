@@ -8,6 +8,7 @@
 # names, and peak memory.
 #
 # Usage: bench/run.sh [RUNS] [CASE ...]
+# (the release build goes to $BENCH_BUILD, default build/bench-release)
 #   RUNS  measurements per tool and case (default 5)
 #   CASE  deflated stored small list aes traditional shrink implode (default: all)
 # Data are made once under $BENCH_DIR (default /tmp/tavix-bench) and reused.
@@ -30,7 +31,7 @@ done
 selected() { [[ " ${cases[*]} " == *" $1 "* ]]; }
 
 work="${BENCH_DIR:-/tmp/tavix-bench}"
-build=build/bench-release
+build=${BENCH_BUILD:-build/bench-release}
 password=bench-password  # a benchmark constant, not a secret
 
 cmake --preset release -B "$build" > /dev/null
