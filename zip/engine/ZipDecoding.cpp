@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "zip/engine/ExtractorSupport.h"
+#include "rtl/FastCopy.h"
 #include "zip/model/Crc32.h"
 
 namespace zip {
@@ -38,12 +39,21 @@ void TZipExtractor::FlushOutput() {
   if (n == 0) return;
   if (WorkingEntry.EffectiveMethod() == 0 && WorkingEntry.IsEncrypted() && !Password.empty())
     DecryptBlock(Pipe->OutputBuffer.get(), n);
-  if (Pipe->EntryBytesDone + n > Pipe->OutputSize)
-    throw EBiggerThanUncompressed(LoadZipStr(IDS_FILETOOBIG));
+  CheckOutputRoom(n);
   if (OutputFile->Write(Pipe->OutputBuffer.get(), n) < n)
     throw ECantWriteUCF(LoadZipStr(IDS_CANTWRITEUCF));
   Pipe->RunningCrc =
       Crc32Update(Pipe->RunningCrc, Pipe->OutputBuffer.get(), static_cast<size_t>(n));
+  CountOutput(n);
+  Pipe->OutputCount = 0;
+}
+
+void TZipExtractor::CheckOutputRoom(int64_t n) const {
+  if (Pipe->EntryBytesDone + n > Pipe->OutputSize)
+    throw EBiggerThanUncompressed(LoadZipStr(IDS_FILETOOBIG));
+}
+
+void TZipExtractor::CountOutput(int64_t n) {
   Pipe->EntryBytesDone += n;
   if (OnFilePercentDone)
     OnFilePercentDone(this, static_cast<int32_t>(Percent(Pipe->EntryBytesDone, Pipe->OutputSize)));
@@ -51,7 +61,6 @@ void TZipExtractor::FlushOutput() {
     RunBytesDone += n;
     OnTotalPercentDone(this, static_cast<int32_t>(Percent(RunBytesDone, RunTotalBytes)));
   }
-  Pipe->OutputCount = 0;
 }
 
 void TZipExtractor::DecryptBlock(uint8_t* buffer, int32_t count) {
@@ -62,6 +71,7 @@ void TZipExtractor::DecryptBlock(uint8_t* buffer, int32_t count) {
 }
 
 void TZipExtractor::CopyStored() {
+  if (!WorkingEntry.IsEncrypted() && !MultiVolume()) CopyStoredDirect();
   uint64_t left = WorkingEntry.CompressedSize();
   while (left > 0) {
     if (DoProcessMessages) PumpMessages();
@@ -72,6 +82,43 @@ void TZipExtractor::CopyStored() {
     Pipe->OutputCount = static_cast<uint16_t>(k);
     FlushOutput();
   }
+}
+
+// Plain data within one file go from the archive to the output file without
+// passing through either stream's buffer: the CRC reads a mapped view of the
+// archive and the system copies the same range. Only the bytes the archive
+// file holds are taken; whatever is left (the file ended early, or a view
+// could not be mapped) is for the buffered copy, which reports a short file.
+void TZipExtractor::CopyStoredDirect() {
+  const int64_t start = ArchiveStream->Position();
+  const auto size = static_cast<int64_t>(std::min<uint64_t>(
+      WorkingEntry.CompressedSize(),
+      static_cast<uint64_t>(std::max<int64_t>(0, ArchiveStream->Size() - start))));
+  if (size == 0) return;
+  if (!OutputFile->FlushBuffer()) throw ECantWriteUCF(LoadZipStr(IDS_CANTWRITEUCF));
+  const int64_t target = OutputFile->Position();
+  int64_t done = 0;
+  while (done < size) {
+    if (DoProcessMessages) PumpMessages();
+    const auto n = static_cast<size_t>(std::min<int64_t>(DirectCopyChunk, size - done));
+    rtl::TFileView view(ArchiveStream->FileHandle(), start + done, n);
+    if (!view.Data()) break;
+    CheckOutputRoom(static_cast<int64_t>(n));
+    Pipe->RunningCrc = Crc32Update(Pipe->RunningCrc, view.Data(), n);
+    if (!rtl::CopyFileBytes(ArchiveStream->FileHandle(), start + done, OutputFile->FileHandle(),
+                            target + done, view.Data(), n))
+      throw ECantWriteUCF(LoadZipStr(IDS_CANTWRITEUCF));
+    done += static_cast<int64_t>(n);
+    WorkingEntry.SetCompressedSize(WorkingEntry.CompressedSize() - n);
+    // Progress moves in the same steps as the buffered copy's.
+    for (size_t counted = 0; counted < n; counted += TZipPipeline::BlockSize)
+      CountOutput(static_cast<int64_t>(std::min<size_t>(TZipPipeline::BlockSize, n - counted)));
+  }
+  // The bytes bypassed the stream: an empty write still marks the file as
+  // written, so that FlushOnClose commits it.
+  if (done > 0) OutputFile->Write(nullptr, 0);
+  ArchiveStream->Seek(start + done, rtl::soBeginning);
+  OutputFile->Seek(target + done, rtl::soBeginning);
 }
 
 // Raw inflate through zlib. Once the entry's compressed bytes are used up

@@ -214,8 +214,15 @@ class TZipExtractor : public rtl::TPersistent {
   // Pipeline operations.
   bool RefillInput();
   void FlushOutput();
+  // Raises EBiggerThanUncompressed when n more bytes would exceed the entry's size.
+  void CheckOutputRoom(int64_t n) const;
+  // Counts n bytes written to the entry and reports the progress.
+  void CountOutput(int64_t n);
   void DecryptBlock(uint8_t* buffer, int32_t count);
   void CopyStored();
+  void CopyStoredDirect();
+  // Bytes of a stored entry mapped, checked and copied at a time.
+  static constexpr int64_t DirectCopyChunk = 1 << 20;
   void InflateEntry();
 
   int32_t FThisVersion = 451;
