@@ -6,9 +6,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "zip/engine/ExtractorSupport.h"
-#include "rtl/FastCopy.h"
+#include "rtl/FileAt.h"
 #include "zip/model/Crc32.h"
 
 namespace zip {
@@ -84,30 +85,32 @@ void TZipExtractor::CopyStored() {
   }
 }
 
-// Plain data within one file go from the archive to the output file without
-// passing through either stream's buffer: the CRC reads a mapped view of the
-// archive and the system copies the same range. Only the bytes the archive
-// file holds are taken; whatever is left (the file ended early, or a view
-// could not be mapped) is for the buffered copy, which reports a short file.
+// Plain data within one file go from the archive to the output file through
+// one buffer of the engine's own, in large positioned reads and writes that
+// bypass both streams' buffers; the CRC reads the buffer while it is still
+// in the CPU's cache. Only the bytes the archive file holds are taken;
+// whatever is left (the file ended early) is for the buffered copy, which
+// reports the short file.
 void TZipExtractor::CopyStoredDirect() {
   const int64_t start = ArchiveStream->Position();
   const auto size = static_cast<int64_t>(std::min<uint64_t>(
       WorkingEntry.CompressedSize(),
       static_cast<uint64_t>(std::max<int64_t>(0, ArchiveStream->Size() - start))));
-  if (size == 0) return;
+  // Smaller entries are cheaper through the stream buffers than a buffer of their own.
+  if (size < static_cast<int64_t>(DirectCopyStep)) return;
   if (!OutputFile->FlushBuffer()) throw ECantWriteUCF(LoadZipStr(IDS_CANTWRITEUCF));
   const int64_t target = OutputFile->Position();
+  const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(DirectCopyStep);
   int64_t done = 0;
   while (done < size) {
     if (DoProcessMessages) PumpMessages();
-    const auto n = static_cast<size_t>(std::min<int64_t>(DirectCopyChunk, size - done));
-    rtl::TFileView view(ArchiveStream->FileHandle(), start + done, n);
-    if (!view.Data()) break;
+    const auto want = static_cast<size_t>(std::min<int64_t>(DirectCopyStep, size - done));
+    const size_t n = rtl::ReadFileAt(ArchiveStream->FileHandle(), start + done, buffer.get(), want);
+    if (n == 0) break;
     CheckOutputRoom(static_cast<int64_t>(n));
-    Pipe->RunningCrc = Crc32Update(Pipe->RunningCrc, view.Data(), n);
-    if (!rtl::CopyFileBytes(ArchiveStream->FileHandle(), start + done, OutputFile->FileHandle(),
-                            target + done, view.Data(), n))
+    if (!rtl::WriteFileAt(OutputFile->FileHandle(), target + done, buffer.get(), n))
       throw ECantWriteUCF(LoadZipStr(IDS_CANTWRITEUCF));
+    Pipe->RunningCrc = Crc32Update(Pipe->RunningCrc, buffer.get(), n);
     done += static_cast<int64_t>(n);
     WorkingEntry.SetCompressedSize(WorkingEntry.CompressedSize() - n);
     // Progress moves in the same steps as the buffered copy's.

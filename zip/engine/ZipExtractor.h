@@ -221,8 +221,8 @@ class TZipExtractor : public rtl::TPersistent {
   void DecryptBlock(uint8_t* buffer, int32_t count);
   void CopyStored();
   void CopyStoredDirect();
-  // Bytes of a stored entry mapped, checked and copied at a time.
-  static constexpr int64_t DirectCopyChunk = 1 << 20;
+  // Bytes of a stored entry read, written and checked at a time.
+  static constexpr size_t DirectCopyStep = 1 << 20;
   void InflateEntry();
 
   int32_t FThisVersion = 451;
