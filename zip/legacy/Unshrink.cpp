@@ -1,6 +1,8 @@
 #include "zip/legacy/Unshrink.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "zip/legacy/BlockOutput.h"
 
@@ -17,7 +19,11 @@ constexpr uint16_t Mark = 0x8000;
 constexpr uint32_t StackSize = 8192;
 
 // The tables in WorkArea: prefix (16-bit) and suffix entries for codes 0 to
-// 8192, then the stack on which a string is spelled out backwards.
+// 8192, then the stack on which a string is spelled out backwards when it
+// cannot be spelled in the output buffer. Length, kept here because WorkArea
+// is full, holds each code's length as it was when the code was added: a
+// guess of where a string ends in the output, which a freed and reused or a
+// not yet defined prefix may make wrong.
 struct TShrinkTables {
   explicit TShrinkTables(uint8_t* work)
       : Prefix(reinterpret_cast<uint16_t*>(work)),
@@ -26,55 +32,83 @@ struct TShrinkTables {
   uint16_t* const Prefix;
   uint8_t* const Suffix;
   uint8_t* const Stack;
+  uint16_t Length[TableEnd + 1];
 };
 static_assert((TableEnd + 3) * sizeof(uint16_t) + TableEnd + 1 + StackSize <=
               TZipPipeline::WorkAreaSize);
 
 // Frees every table code that is no other code's prefix, then returns the
 // lowest free code (TableEnd when none). The whole table is scanned: codes
-// above the current free code may still be in use.
+// above the current free code may still be in use. The passes run without
+// branches on the data: FreeCode has the Mark bit set already, a literal's
+// prefix 0 has none to clear, and a free code's 0x7FFF parent is sent to
+// the never used entry TableEnd, which stays free.
 uint32_t PartialClear(uint16_t* prefix) {
-  for (uint32_t c = FirstTableCode; c < TableEnd; ++c)
-    if (prefix[c] != FreeCode) prefix[c] |= Mark;
+  for (uint32_t c = FirstTableCode; c < TableEnd; ++c) prefix[c] |= Mark;
   for (uint32_t c = FirstTableCode; c < TableEnd; ++c) {
-    if (prefix[c] == FreeCode) continue;
-    const uint32_t parent = prefix[c] & ~Mark;
+    const uint32_t parent = std::min<uint32_t>(prefix[c] & ~Mark, TableEnd);
+    const uint16_t p = prefix[parent];
     // A free parent stays free: only codes in use are kept.
-    if (parent >= FirstTableCode && prefix[parent] != FreeCode) prefix[parent] &= ~Mark;
+    prefix[parent] = p == FreeCode ? p : static_cast<uint16_t>(p & ~Mark);
   }
-  uint32_t lowest = TableEnd;
-  for (uint32_t c = TableEnd - 1; c >= FirstTableCode; --c) {
-    if (prefix[c] != FreeCode && (prefix[c] & Mark)) prefix[c] = FreeCode;
-    if (prefix[c] == FreeCode) lowest = c;
-  }
+  for (uint32_t c = FirstTableCode; c < TableEnd; ++c)
+    prefix[c] |= static_cast<uint16_t>(0u - (prefix[c] >> 15));  // marked: FreeCode
+  uint32_t lowest = FirstTableCode;
+  while (lowest < TableEnd && prefix[lowest] != FreeCode) ++lowest;
   return lowest;
 }
 
-// Spells code c out on the stack, its last byte on top, and returns where
-// the string starts; firstChar is the first byte of the previous string on
-// entry and of this one on return. Gives -1 when damaged data make the walk
-// leave the table or fill the stack: every step pushes one byte, so a chain
-// that loops through freed or self-referring codes ends there too.
-int SpellOut(const TShrinkTables& t, uint32_t c, uint32_t prev, uint8_t& firstChar) {
-  uint32_t sp = StackSize;
+// Spells code c out backwards into the room bytes before end, its last byte
+// at end[-1], and returns its length; firstChar is the first byte of the
+// previous string on entry and of this one on return. Gives -1, leaving
+// firstChar alone, when the string is longer than room or damaged data make
+// the walk leave the table: every step writes one byte, so a chain that
+// loops through freed or self-referring codes ends there too.
+int SpellOut(const TShrinkTables& t, uint32_t c, uint32_t prev, uint8_t& firstChar, uint8_t* end,
+             uint32_t room) {
+  uint8_t* to = end;
+  uint8_t* const limit = end - room;
   if (t.Prefix[c] == FreeCode) {  // not yet defined: previous string + its first byte
-    t.Stack[--sp] = firstChar;
+    if (to == limit) return -1;
+    *--to = firstChar;
     c = prev;
   }
   while (c >= FirstTableCode) {
-    if (sp == 0 || c > TableEnd) return -1;
+    if (to == limit || c > TableEnd) return -1;
     if (t.Prefix[c] == FreeCode) {
-      t.Stack[--sp] = firstChar;
+      *--to = firstChar;
       c = prev;
     } else {
-      t.Stack[--sp] = t.Suffix[c];
+      *--to = t.Suffix[c];
       c = t.Prefix[c];
     }
   }
-  if (sp == 0) return -1;
+  if (to == limit) return -1;
   firstChar = t.Suffix[c];
-  t.Stack[--sp] = firstChar;
-  return static_cast<int>(sp);
+  *--to = firstChar;
+  return static_cast<int>(end - to);
+}
+
+// Appends the string of code c to the output. Most strings are spelled
+// straight into OutputBuffer at the place their guessed length gives; when
+// the guess was long the string is moved down, when it was short or the
+// block has no room the string goes through the stack. False on damaged data.
+bool PutString(TZipPipeline& p, TShrinkTables& t, uint32_t c, uint32_t prev, uint8_t& firstChar) {
+  const uint32_t guess = t.Prefix[c] == FreeCode ? t.Length[prev] + 1u : t.Length[c];
+  if (guess <= TZipPipeline::BlockSize - p.OutputCount) {
+    const int n = SpellOut(t, c, prev, firstChar, p.OutputPos + guess, guess);
+    if (n >= 0) {
+      if (static_cast<uint32_t>(n) < guess) std::memmove(p.OutputPos, p.OutputPos + guess - n, n);
+      p.OutputPos += n;
+      p.OutputCount = static_cast<uint16_t>(p.OutputCount + n);
+      if (p.OutputCount == TZipPipeline::BlockSize) p.FlushOutput();
+      return true;
+    }
+  }
+  const int n = SpellOut(t, c, prev, firstChar, t.Stack + StackSize, StackSize);
+  if (n < 0) return false;
+  PutBytes(p, t.Stack + StackSize - n, n);
+  return true;
 }
 
 }  // namespace
@@ -84,6 +118,7 @@ void Unshrink(TZipPipeline& p) {
   for (uint32_t c = 0; c <= TableEnd; ++c) {
     t.Prefix[c] = c < Control ? 0 : FreeCode;
     t.Suffix[c] = static_cast<uint8_t>(c < Control ? c : 0);
+    t.Length[c] = 1;
   }
 
   int width = 9;
@@ -112,13 +147,12 @@ void Unshrink(TZipPipeline& p) {
     // Damaged data: codes wider than the tables, or the end of the input.
     if (width > MaxWidth || p.InputEnded) break;
 
-    const int start = SpellOut(t, c, prev, firstChar);
-    if (start < 0) break;
-    PutBytes(p, t.Stack + start, StackSize - start);
+    if (!PutString(p, t, c, prev, firstChar)) break;
 
     if (nextFree < TableEnd) {
       t.Prefix[nextFree] = static_cast<uint16_t>(prev);
       t.Suffix[nextFree] = firstChar;
+      t.Length[nextFree] = static_cast<uint16_t>(t.Length[prev] + 1);
       do {
         ++nextFree;
       } while (nextFree < TableEnd && t.Prefix[nextFree] != FreeCode);

@@ -49,6 +49,12 @@ const TCodeCase CodeCases[] = {
     // and the next entries reuse them from the lowest: 258 "ca", 259 "abc".
     {"PartialClearFreesLeavesOnly", At9({'a', 'b', 257, 'c', 256, 2, 257, 258, 259}),
      "ababcabcaabc"},
+    // After the clear 258 is added on the freed 259, which still held "aba";
+    // 259 is then added again as "de", so 258 spells shorter than it was.
+    {"CodeOnReusedShorterPrefix", At9({'a', 'b', 257, 259, 256, 2, 'd', 'e', 258}), "abababadeded"},
+    // 258 is added on the undefined 261, whose string is only known when 258
+    // is spelled out: longer than it looked when 258 was added.
+    {"CodeOnUndefinedPrefix", At9({'a', 261, 'c', 258}), "aaacccc"},
     // Damaged: more than 13 bits per code.
     {"WidthAbove13Stops",
      {{'a', 9},
