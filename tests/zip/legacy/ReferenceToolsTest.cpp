@@ -90,16 +90,18 @@ class ReferenceTools : public testing::Test {
  protected:
   void Check(const TTool& tool) {
     if (!Installed(tool)) GTEST_SKIP() << tool.Program << " not installed";
+    // Each tool checks archives of its own: the tests may run side by side.
+    const std::string prefix = std::string(tool.Program) + "-";
     for (const TCase& c : Cases()) {
       if (&tool == &InfoZip && !c.CheckedByInfoZip) continue;
-      const std::string path = ScratchPath(c.Name + ".zip");
+      const std::string path = ScratchPath(prefix + c.Name + ".zip");
       WriteFileBytes(path, BuildZip({c.Entry}));
       EXPECT_TRUE(Accepts(tool, path)) << c.Name;
     }
     // The check is real: a stream that does not match its CRC is refused.
     TCase bad = Shrunk("shrink-bad-crc", SampleText(5000, 17), {});
     bad.Entry.Crc ^= 1;
-    const std::string path = ScratchPath(bad.Name + ".zip");
+    const std::string path = ScratchPath(prefix + bad.Name + ".zip");
     WriteFileBytes(path, BuildZip({bad.Entry}));
     EXPECT_FALSE(Accepts(tool, path));
   }
