@@ -119,7 +119,7 @@ uint32_t CrcOf(const std::string& data) {
       crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
-struct TAesSpec {
+struct TAesEntryCase {
   const char* Name;
   uint16_t VendorVersion;  // 1: AE-1, the CRC stored; 2: AE-2, CRC 0
   uint8_t Strength;
@@ -132,34 +132,34 @@ struct TAesSpec {
 // ciphertext. Counter mode encrypts by the same XOR that decrypts, so
 // AesDecrypt over the plain data encrypts it; a second context fed the
 // ciphertext yields the code.
-TTestEntry AesEntry(const TAesSpec& spec) {
-  std::string salt(AesSaltLength(spec.Strength), '\0');
+TTestEntry AesEntry(const TAesEntryCase& aes) {
+  std::string salt(AesSaltLength(aes.Strength), '\0');
   for (size_t i = 0; i < salt.size(); ++i) salt[i] = static_cast<char>(0x5A + 13 * i);
   const auto* saltBytes = reinterpret_cast<const uint8_t*>(salt.data());
-  std::string data = spec.Method == 8 ? RawDeflate(spec.Plain) : spec.Plain;
+  std::string data = aes.Method == 8 ? RawDeflate(aes.Plain) : aes.Plain;
   auto* bytes = reinterpret_cast<uint8_t*>(data.data());
   uint8_t verifier[AesVerifierLength];
   TAesContext encryption, authentication;
-  EXPECT_EQ(AesInit(encryption, spec.Strength, AesPassword, saltBytes, verifier), arSuccess);
+  EXPECT_EQ(AesInit(encryption, aes.Strength, AesPassword, saltBytes, verifier), arSuccess);
   AesDecrypt(encryption, bytes, data.size());
-  EXPECT_EQ(AesInit(authentication, spec.Strength, AesPassword, saltBytes, verifier), arSuccess);
+  EXPECT_EQ(AesInit(authentication, aes.Strength, AesPassword, saltBytes, verifier), arSuccess);
   std::string copy = data;
   AesDecrypt(authentication, reinterpret_cast<uint8_t*>(copy.data()), copy.size());
   uint8_t code[AesAuthCodeLength];
   AesFinish(authentication, code);
 
-  TTestEntry e(spec.Name,
+  TTestEntry e(aes.Name,
                salt + std::string(verifier, verifier + AesVerifierLength) + data +
                    std::string(code, code + AesAuthCodeLength),
                MethodAes, 0x0001);
-  e.Crc = spec.VendorVersion == 1 ? CrcOf(spec.Plain) : 0;
-  e.USize = static_cast<uint32_t>(spec.Plain.size());
+  e.Crc = aes.VendorVersion == 1 ? CrcOf(aes.Plain) : 0;
+  e.USize = static_cast<uint32_t>(aes.Plain.size());
   Put16(e.Extra, AesExtraId);
   Put16(e.Extra, 7);
-  Put16(e.Extra, spec.VendorVersion);
+  Put16(e.Extra, aes.VendorVersion);
   e.Extra += "AE";
-  e.Extra += static_cast<char>(spec.Strength);
-  Put16(e.Extra, spec.Method);
+  e.Extra += static_cast<char>(aes.Strength);
+  Put16(e.Extra, aes.Method);
   return e;
 }
 
@@ -187,7 +187,7 @@ class AesEntryTest : public PasswordTest {
 };
 
 TEST_F(AesEntryTest, BothVendorVersionsExtractByteForByte) {
-  const TAesSpec specs[] = {
+  const TAesEntryCase cases[] = {
       {"ae1-stored-128.txt", 1, 1, 0, SampleText(70000)},  // over several 32 KiB blocks
       {"ae1-deflated-192.txt", 1, 2, 8, SampleText(5000)},
       {"ae1-deflated-256.txt", 1, 3, 8, SampleText(100)},
@@ -196,11 +196,11 @@ TEST_F(AesEntryTest, BothVendorVersionsExtractByteForByte) {
       {"ae2-deflated-256.txt", 2, 3, 8, SampleText(70000)},
   };
   std::vector<TTestEntry> entries;
-  for (const TAesSpec& s : specs) entries.push_back(AesEntry(s));
+  for (const TAesEntryCase& s : cases) entries.push_back(AesEntry(s));
   TZipExtractor z;
   Open(z, entries);
-  EXPECT_EQ(z.Extract(), static_cast<int32_t>(std::size(specs)));
-  for (const TAesSpec& s : specs) EXPECT_EQ(ReadFile(Dir / "out" / s.Name), s.Plain) << s.Name;
+  EXPECT_EQ(z.Extract(), static_cast<int32_t>(std::size(cases)));
+  for (const TAesEntryCase& s : cases) EXPECT_EQ(ReadFile(Dir / "out" / s.Name), s.Plain) << s.Name;
   EXPECT_TRUE(Skips.empty());
   EXPECT_EQ(BadCrcs, 0);
 }
@@ -261,18 +261,18 @@ TEST_F(AesEntryTest, AnAesBlockOnAPlainEntryIsIgnored) {
 // A directory rebuilt from the local headers still knows each entry's key
 // strength, so the right password opens the entries of a damaged archive.
 TEST_F(AesEntryTest, EntriesOfARebuiltDirectoryAreDeciphered) {
-  const TAesSpec specs[] = {
+  const TAesEntryCase cases[] = {
       {"ae1-stored-128.txt", 1, 1, 0, SampleText(4000)},
       {"ae2-deflated-256.txt", 2, 3, 8, SampleText(40000)},
   };
   std::vector<TTestEntry> entries;
-  for (const TAesSpec& s : specs) entries.push_back(AesEntry(s));
+  for (const TAesEntryCase& s : cases) entries.push_back(AesEntry(s));
   const TBuiltZip built = BuildZip(entries);
   TZipExtractor z;
   OpenBytes(z, built.Bytes.substr(0, built.CentralStart));
   z.IncompleteZipMode = izAssumeBad;
-  EXPECT_EQ(z.Extract(), static_cast<int32_t>(std::size(specs)));
-  for (const TAesSpec& s : specs) EXPECT_EQ(ReadFile(Dir / "out" / s.Name), s.Plain) << s.Name;
+  EXPECT_EQ(z.Extract(), static_cast<int32_t>(std::size(cases)));
+  for (const TAesEntryCase& s : cases) EXPECT_EQ(ReadFile(Dir / "out" / s.Name), s.Plain) << s.Name;
   EXPECT_TRUE(Skips.empty());
 }
 
