@@ -111,6 +111,16 @@ if selected shrink || selected implode; then
   selected implode && legacy_archive implode
 fi
 
+# Every input comes into the page cache the same way, by one sequential
+# read: how a file was written decides the size of its cached pages, and
+# reading small pages costs a third more here. Without this the archives
+# zip wrote piece by piece would start behind cp's input.
+for f in big.bin big-*.zip small.zip many.zip shrink.zip implode.zip; do
+  [ -e "$f" ] || continue
+  dd if="$f" iflag=nocache count=0 status=none
+  cat "$f" > /dev/null
+done
+
 # ---- measuring --------------------------------------------------------------
 declare -A T M
 # measure CASE TOOL COMMAND...: runs the command $runs times with a fresh
