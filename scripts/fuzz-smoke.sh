@@ -2,12 +2,16 @@
 # Builds the fuzz preset and runs every fuzz target for a bounded time from
 # its seed corpus; fails on the first target that finds a crash, a memory
 # error, undefined behaviour, a leak or an input that runs past the timeout.
-# Usage: fuzz-smoke.sh [SECONDS_PER_TARGET] [BUILD_DIR]
-# Findings are kept in BUILD_DIR/fuzz-findings/TARGET/.
+# Usage: fuzz-smoke.sh [SECONDS_PER_TARGET] [BUILD_DIR] [TARGET ...]
+# TARGET names a target without its fuzz_ prefix (default: every target).
+# Findings are kept in BUILD_DIR/fuzz-findings/TARGET/ and the inputs found in
+# BUILD_DIR/fuzz-corpus/TARGET/, which a later run goes on from: a longer
+# campaign is this script with a large SECONDS, run again on the same folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-15}
 build=${2:-build/fuzz}
+only=("${@:3}")
 
 cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)"
@@ -21,6 +25,7 @@ for target in "$build"/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
   kind=${name#fuzz_}
+  if [ ${#only[@]} -gt 0 ] && [[ " ${only[*]} " != *" $kind "* ]]; then continue; fi
   corpus=$build/fuzz-corpus/$kind
   findings=$build/fuzz-findings/$kind
   mkdir -p "$corpus" "$findings" "$seeds/$kind"
