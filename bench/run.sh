@@ -113,7 +113,7 @@ fi
 
 # Every input comes into the page cache the same way, by one sequential
 # read: how a file was written decides the size of its cached pages, and
-# reading small pages costs a third more here. Without this the archives
+# reading small pages took three times as long here. Without this the archives
 # zip wrote piece by piece would start behind cp's input.
 for f in big.bin big-*.zip small.zip many.zip shrink.zip implode.zip; do
   [ -e "$f" ] || continue
