@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/zip/RecordBuilder.h"
+
 namespace enginetest {
 
 namespace fs = std::filesystem;
@@ -53,19 +55,7 @@ struct TBuiltZip {
   std::vector<size_t> CentralOffsets;
 };
 
-inline void Put16(std::string& s, uint32_t v) {
-  s += static_cast<char>(v & 0xFF);
-  s += static_cast<char>((v >> 8) & 0xFF);
-}
-inline void Put32(std::string& s, uint32_t v) {
-  Put16(s, v & 0xFFFF);
-  Put16(s, v >> 16);
-}
-
-inline void PatchLE32(std::string& s, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i)
-    s[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
+using ziptest::PatchLE32;
 
 inline std::string RawDeflate(const std::string& data) {
   z_stream zs{};
@@ -93,52 +83,30 @@ inline TBuiltZip BuildZip(const std::vector<TTestEntry>& entries, const std::str
     const uint32_t crc = e.Crc.value_or(static_cast<uint32_t>(
         crc32(0, reinterpret_cast<const Bytef*>(e.Data.data()), static_cast<uInt>(e.Data.size()))));
     const uint32_t usize = e.USize.value_or(static_cast<uint32_t>(e.Data.size()));
-    const size_t offset = z.Bytes.size();
-    std::string& b = z.Bytes;
-    Put32(b, 0x04034B50);
-    Put16(b, 20);
-    Put16(b, e.Flags);
-    Put16(b, e.Method);
-    Put32(b, e.DosDateTime);
-    Put32(b, crc);
-    Put32(b, static_cast<uint32_t>(packed.size()));
-    Put32(b, usize);
-    Put16(b, static_cast<uint32_t>(e.Name.size()));
-    Put16(b, static_cast<uint32_t>(e.Extra.size()));
-    b += e.Name + e.Extra + packed;
-
+    const ziptest::LocalHeader local{.Flags = e.Flags,
+                                     .Method = e.Method,
+                                     .DosDateTime = e.DosDateTime,
+                                     .Crc = crc,
+                                     .CompressedSize = static_cast<uint32_t>(packed.size()),
+                                     .UncompressedSize = usize,
+                                     .Name = e.Name,
+                                     .Extra = ziptest::Bytes(e.Extra.begin(), e.Extra.end())};
+    const auto offset = static_cast<uint32_t>(z.Bytes.size());
+    z.Bytes += local.Build<std::string>() + packed;
     z.CentralOffsets.push_back(central.size());
-    Put32(central, 0x02014B50);
-    Put16(central, 20);
-    Put16(central, 20);
-    Put16(central, e.Flags);
-    Put16(central, e.Method);
-    Put32(central, e.DosDateTime);
-    Put32(central, crc);
-    Put32(central, static_cast<uint32_t>(packed.size()));
-    Put32(central, usize);
-    Put16(central, static_cast<uint32_t>(e.Name.size()));
-    Put16(central, static_cast<uint32_t>(e.Extra.size()));
-    Put16(central, 0);
-    Put16(central, 0);
-    Put16(central, 0);
-    Put32(central, e.ExternalAttributes);
-    Put32(central, static_cast<uint32_t>(offset));
-    central += e.Name + e.Extra;
+    central += ziptest::CentralOf(local, offset, e.ExternalAttributes).Build<std::string>();
   }
   z.CentralStart = z.Bytes.size();
   for (size_t& o : z.CentralOffsets) o += z.CentralStart;
   z.Bytes += central;
   z.EndStart = z.Bytes.size();
-  Put32(z.Bytes, 0x06054B50);
-  Put16(z.Bytes, 0);
-  Put16(z.Bytes, 0);
-  Put16(z.Bytes, static_cast<uint32_t>(entries.size()));
-  Put16(z.Bytes, static_cast<uint32_t>(entries.size()));
-  Put32(z.Bytes, static_cast<uint32_t>(central.size()));
-  Put32(z.Bytes, static_cast<uint32_t>(z.CentralStart));
-  Put16(z.Bytes, static_cast<uint32_t>(archiveComment.size()));
-  z.Bytes += archiveComment;
+  const auto count = static_cast<uint16_t>(entries.size());
+  z.Bytes += ziptest::EndRecord{.EntriesThisDisk = count,
+                                .EntryCount = count,
+                                .CentralSize = static_cast<uint32_t>(central.size()),
+                                .CentralOffset = static_cast<uint32_t>(z.CentralStart),
+                                .Comment = archiveComment}
+                 .Build<std::string>();
   return z;
 }
 

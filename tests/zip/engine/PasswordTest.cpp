@@ -154,12 +154,7 @@ TTestEntry AesEntry(const TAesEntryCase& aes) {
                MethodAes, 0x0001);
   e.Crc = aes.VendorVersion == 1 ? CrcOf(aes.Plain) : 0;
   e.USize = static_cast<uint32_t>(aes.Plain.size());
-  Put16(e.Extra, AesExtraId);
-  Put16(e.Extra, 7);
-  Put16(e.Extra, aes.VendorVersion);
-  e.Extra += "AE";
-  e.Extra += static_cast<char>(aes.Strength);
-  Put16(e.Extra, aes.Method);
+  e.Extra = ziptest::AesBlockBytes<std::string>(aes.Strength, aes.Method, aes.VendorVersion);
   return e;
 }
 

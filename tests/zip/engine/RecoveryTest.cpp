@@ -92,11 +92,6 @@ struct TStreamEntry {
   TDescriptor Descriptor = TDescriptor::Signed;
 };
 
-void Put64(std::string& s, uint64_t v) {
-  Put32(s, static_cast<uint32_t>(v));
-  Put32(s, static_cast<uint32_t>(v >> 32));
-}
-
 std::string StreamedZip(const std::vector<TStreamEntry>& entries) {
   std::string b;
   for (const TStreamEntry& e : entries) {
@@ -105,36 +100,29 @@ std::string StreamedZip(const std::vector<TStreamEntry>& entries) {
         crc32(0, reinterpret_cast<const Bytef*>(e.Data.data()), static_cast<uInt>(e.Data.size())));
     const bool wide =
         e.Descriptor == TDescriptor::SignedWide || e.Descriptor == TDescriptor::UnsignedWide;
-    Put32(b, 0x04034B50);
-    Put16(b, wide ? 45 : 20);
-    Put16(b, 8);
-    Put16(b, e.Method);
-    Put32(b, 0x52645000);
-    Put32(b, e.SizesInHeader ? crc : 0);
     const uint32_t shownSize = wide ? 0xFFFFFFFF : 0;
-    Put32(b, e.SizesInHeader && !wide ? static_cast<uint32_t>(packed.size()) : shownSize);
-    Put32(b, e.SizesInHeader && !wide ? static_cast<uint32_t>(e.Data.size()) : shownSize);
-    Put16(b, static_cast<uint32_t>(e.Name.size()));
-    Put16(b, wide ? 20 : 0);
-    b += e.Name;
-    if (wide) {
-      Put16(b, 0x0001);
-      Put16(b, 16);
-      Put64(b, e.SizesInHeader ? e.Data.size() : 0);
-      Put64(b, e.SizesInHeader ? packed.size() : 0);
-    }
+    b +=
+        ziptest::LocalHeader{
+            .VersionNeeded = static_cast<uint16_t>(wide ? 45 : 20),
+            .Flags = 8,
+            .Method = e.Method,
+            .DosDateTime = 0x52645000,
+            .Crc = e.SizesInHeader ? crc : 0,
+            .CompressedSize =
+                e.SizesInHeader && !wide ? static_cast<uint32_t>(packed.size()) : shownSize,
+            .UncompressedSize =
+                e.SizesInHeader && !wide ? static_cast<uint32_t>(e.Data.size()) : shownSize,
+            .Name = e.Name,
+            .Extra = wide ? ziptest::Zip64Block({e.SizesInHeader ? e.Data.size() : 0,
+                                                 e.SizesInHeader ? packed.size() : 0})
+                          : ziptest::Bytes{}}
+            .Build<std::string>();
     b += packed;
     if (e.Descriptor == TDescriptor::Missing) continue;
-    if (e.Descriptor == TDescriptor::Signed || e.Descriptor == TDescriptor::SignedWide)
-      Put32(b, 0x08074B50);
-    Put32(b, crc);
-    if (wide) {
-      Put64(b, packed.size());
-      Put64(b, e.Data.size());
-    } else {
-      Put32(b, static_cast<uint32_t>(packed.size()));
-      Put32(b, static_cast<uint32_t>(e.Data.size()));
-    }
+    const bool withSignature =
+        e.Descriptor == TDescriptor::Signed || e.Descriptor == TDescriptor::SignedWide;
+    b += ziptest::DataDescriptor<std::string>(crc, packed.size(), e.Data.size(), withSignature,
+                                              wide);
   }
   return b;
 }

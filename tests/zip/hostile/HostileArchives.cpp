@@ -5,23 +5,12 @@
 namespace hostile {
 
 using enginetest::BuildZip;
-using enginetest::PatchLE32;
-using enginetest::Put16;
-using enginetest::Put32;
 using enginetest::TBuiltZip;
 using enginetest::TTestEntry;
+using ziptest::PatchLE16;
+using ziptest::PatchLE32;
 
 namespace {
-
-void PatchLE16(std::string& s, size_t at, uint32_t v) {
-  s[at] = static_cast<char>(v & 0xFF);
-  s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-
-void Put64(std::string& s, uint64_t v) {
-  Put32(s, static_cast<uint32_t>(v));
-  Put32(s, static_cast<uint32_t>(v >> 32));
-}
 
 // Offsets inside a central header.
 constexpr size_t CentralCompressedSize = 20;
@@ -79,37 +68,26 @@ std::string ImplodedWithLengthTree(uint8_t codeLengthMinusOne) {
 
 // A streamed local header (sizes and CRC left to a descriptor) and the data.
 std::string StreamedEntry(const std::string& name, const std::string& data, uint16_t flags) {
-  std::string b;
-  Put32(b, 0x04034B50);
-  Put16(b, 20);
-  Put16(b, flags | 0x0008);
-  Put16(b, 0);
-  Put32(b, 0x52645000);
-  Put32(b, 0);
-  Put32(b, 0);
-  Put32(b, 0);
-  Put16(b, static_cast<uint32_t>(name.size()));
-  Put16(b, 0);
-  return b + name + data;
+  return ziptest::LocalHeader{.Flags = static_cast<uint16_t>(flags | 0x0008),
+                              .Method = 0,
+                              .DosDateTime = 0x52645000,
+                              .Crc = 0,
+                              .CompressedSize = 0,
+                              .UncompressedSize = 0,
+                              .Name = name}
+             .Build<std::string>() +
+         data;
 }
 
 std::string SignedDescriptor(const std::string& data) {
-  std::string d;
-  Put32(d, 0x08074B50);
-  Put32(d, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()),
-                                       static_cast<uInt>(data.size()))));
-  Put32(d, static_cast<uint32_t>(data.size()));
-  Put32(d, static_cast<uint32_t>(data.size()));
-  return d;
+  const auto crc = static_cast<uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+  return ziptest::DataDescriptor<std::string>(crc, data.size(), data.size());
 }
 
 std::string AesEntry(const std::string& fieldData) {
   TTestEntry e("secret.txt", std::string(40, '\x33'), 99, 1);
-  std::string extra;
-  Put16(extra, 0x9901);
-  Put16(extra, static_cast<uint32_t>(fieldData.size()));
-  extra += fieldData;
-  return WithCentralExtra(e, extra);
+  return WithCentralExtra(e, ziptest::ExtraBlock<std::string>(0x9901, fieldData));
 }
 
 }  // namespace
@@ -150,22 +128,12 @@ std::string OverlappingSameData() {
 std::string MillionsOfEntries() {
   TBuiltZip z = BuildZip({TTestEntry("only.txt", "only")});
   const uint64_t centralSize = z.EndStart - z.CentralStart;
-  std::string tail;
-  const size_t zip64End = z.EndStart;
-  Put32(tail, 0x06064B50);
-  Put64(tail, 44);
-  Put16(tail, 45);
-  Put16(tail, 45);
-  Put32(tail, 0);
-  Put32(tail, 0);
-  Put64(tail, 10'000'000);
-  Put64(tail, 10'000'000);
-  Put64(tail, centralSize);
-  Put64(tail, z.CentralStart);
-  Put32(tail, 0x07064B50);
-  Put32(tail, 0);
-  Put64(tail, zip64End);
-  Put32(tail, 1);
+  const std::string tail = ziptest::Zip64EndRecord{.EntriesThisDisk = 10'000'000,
+                                                   .TotalEntries = 10'000'000,
+                                                   .CentralSize = centralSize,
+                                                   .CentralOffset = z.CentralStart}
+                               .Build<std::string>() +
+                           ziptest::Zip64Locator<std::string>(z.EndStart);
   std::string end = z.Bytes.substr(z.EndStart);
   PatchLE16(end, 8, 0xFFFF);
   PatchLE16(end, 10, 0xFFFF);
@@ -180,11 +148,7 @@ std::string CentralOffsetOutside() {
 
 std::string Zip64LocatorOutside() {
   TBuiltZip z = BuildZip({TTestEntry("a.txt", "aaa")});
-  std::string locator;
-  Put32(locator, 0x07064B50);
-  Put32(locator, 0);
-  Put64(locator, 0x10000000000ull);
-  Put32(locator, 1);
+  const std::string locator = ziptest::Zip64Locator<std::string>(0x10000000000ull);
   std::string end = z.Bytes.substr(z.EndStart);
   PatchLE32(end, EndCentralOffset, 0xFFFFFFFFu);
   return z.Bytes.substr(0, z.EndStart) + locator + end;
@@ -192,11 +156,7 @@ std::string Zip64LocatorOutside() {
 
 std::string Zip64LocalOffsetOutside() {
   TTestEntry e("far.txt", "far");
-  std::string extra;
-  Put16(extra, 0x0001);
-  Put16(extra, 8);
-  Put64(extra, 0x10000000000ull);
-  std::string bytes = WithCentralExtra(e, extra);
+  std::string bytes = WithCentralExtra(e, ziptest::Zip64Block<std::string>({0x10000000000ull}));
   const size_t central = bytes.find("PK\x01\x02");
   PatchLE32(bytes, central + CentralLocalOffset, 0xFFFFFFFFu);
   return bytes;
@@ -204,10 +164,8 @@ std::string Zip64LocalOffsetOutside() {
 
 std::string ExtraBlockPastItsField() {
   TTestEntry e("extra.txt", "extra");
-  std::string extra;
-  Put16(extra, 0x0001);
-  Put16(extra, 1000);  // the field holds 8 bytes after this header
-  Put64(extra, 0x10000000000ull);
+  std::string extra = ziptest::Zip64Block<std::string>({0x10000000000ull});
+  PatchLE16(extra, 2, 1000);  // the field holds 8 bytes after this header
   std::string bytes = WithCentralExtra(e, extra);
   // Every size wanted from the ZIP64 block, which does not hold them.
   const size_t central = bytes.find("PK\x01\x02");

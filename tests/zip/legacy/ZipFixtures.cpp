@@ -5,6 +5,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "tests/zip/RecordBuilder.h"
 #include "zip/model/Crc32.h"
 
 namespace zip::test {
@@ -18,13 +19,7 @@ uint32_t Le(const std::vector<uint8_t>& b, size_t at, int bytes) {
   return v;
 }
 
-void Put(std::vector<uint8_t>& out, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 constexpr uint32_t LocalSignature = 0x04034b50;
-constexpr uint32_t CentralSignature = 0x02014b50;
-constexpr uint32_t EndSignature = 0x06054b50;
 constexpr uint32_t DosDate = (46u << 25) | (1u << 21) | (1u << 16);  // 1 Jan 2026, 00:00
 
 }  // namespace
@@ -68,41 +63,26 @@ std::vector<TLocalEntry> ReadLocalEntries(const std::string& path) {
 std::vector<uint8_t> BuildZip(const std::vector<TLocalEntry>& entries) {
   std::vector<uint8_t> out, central;
   for (const TLocalEntry& e : entries) {
-    const uint32_t offset = static_cast<uint32_t>(out.size());
-    auto header = [&](std::vector<uint8_t>& to, bool isCentral) {
-      Put(to, isCentral ? CentralSignature : LocalSignature, 4);
-      if (isCentral) Put(to, 20, 2);  // made by
-      Put(to, 20, 2);                 // needed to extract
-      Put(to, e.Flags, 2);
-      Put(to, e.Method, 2);
-      Put(to, DosDate, 4);
-      Put(to, e.Crc, 4);
-      Put(to, static_cast<uint32_t>(e.Data.size()), 4);
-      Put(to, e.UncompressedSize, 4);
-      Put(to, static_cast<uint32_t>(e.Name.size()), 2);
-      Put(to, 0, 2);  // extra field
-      if (isCentral) {
-        Put(to, 0, 2);  // comment
-        Put(to, 0, 2);  // disk
-        Put(to, 0, 2);  // internal attributes
-        Put(to, 0, 4);  // external attributes
-        Put(to, offset, 4);
-      }
-      to.insert(to.end(), e.Name.begin(), e.Name.end());
-    };
-    header(out, false);
-    out.insert(out.end(), e.Data.begin(), e.Data.end());
-    header(central, true);
+    const auto offset = static_cast<uint32_t>(out.size());
+    const ziptest::LocalHeader local{.Flags = e.Flags,
+                                     .Method = e.Method,
+                                     .DosDateTime = DosDate,
+                                     .Crc = e.Crc,
+                                     .CompressedSize = static_cast<uint32_t>(e.Data.size()),
+                                     .UncompressedSize = e.UncompressedSize,
+                                     .Name = e.Name};
+    ziptest::Append(out, local.Build());
+    ziptest::Append(out, e.Data);
+    ziptest::Append(central, ziptest::CentralOf(local, offset, 0).Build());
   }
-  const uint32_t centralOffset = static_cast<uint32_t>(out.size());
-  out.insert(out.end(), central.begin(), central.end());
-  Put(out, EndSignature, 4);
-  Put(out, 0, 4);  // disk numbers
-  Put(out, static_cast<uint32_t>(entries.size()), 2);
-  Put(out, static_cast<uint32_t>(entries.size()), 2);
-  Put(out, static_cast<uint32_t>(central.size()), 4);
-  Put(out, centralOffset, 4);
-  Put(out, 0, 2);  // comment
+  const auto count = static_cast<uint16_t>(entries.size());
+  const auto centralOffset = static_cast<uint32_t>(out.size());
+  ziptest::Append(out, central);
+  ziptest::Append(out, ziptest::EndRecord{.EntriesThisDisk = count,
+                                          .EntryCount = count,
+                                          .CentralSize = static_cast<uint32_t>(central.size()),
+                                          .CentralOffset = centralOffset}
+                           .Build());
   return out;
 }
 

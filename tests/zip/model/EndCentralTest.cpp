@@ -1,7 +1,7 @@
 // The end-record search and the ZIP64 end record behind a locator.
 #include <gtest/gtest.h>
 
-#include "RecordBuilder.h"
+#include "tests/zip/RecordBuilder.h"
 #include "zip/model/ZipObj.h"
 
 using namespace ziptest;

@@ -1,7 +1,7 @@
 // Entry header reads (central and local), extra-field walk, setters and Assign.
 #include <gtest/gtest.h>
 
-#include "RecordBuilder.h"
+#include "tests/zip/RecordBuilder.h"
 #include "rtl/CodePages.h"
 #include "zip/model/ZipObj.h"
 
